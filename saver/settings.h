@@ -1,0 +1,76 @@
+#pragma once
+
+// The values a user tunes, their defaults, and the one table that maps each of them to its
+// registry value and its dialog control.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+class WeightedTable;
+
+// The defaults are the member initialisers.
+struct Settings {
+    std::int32_t fast_forward = 1;  // sub-steps per frame
+    std::int32_t minbaits = 2;
+    std::int32_t maxbaits = 5;
+    std::int32_t minmites = 100;
+    std::int32_t maxmites = 175;
+    double fsize = 1.5;        // arrow size, scene units
+    double bspeed = 50;        // Bait speed limit per axis
+    double baccel = 600;       // Bait acceleration
+    double fspeed = 100;       // Glowmite speed limit per axis
+    double faccel = 300;       // Glowmite acceleration
+    double hue_rate = 15;      // degrees per second
+    double tail_length = 2.25; // seconds a Tail sample lives
+    double tail_width = 2.5;   // half-width of a Tail
+    double tail_opaq = 0.6;    // highest Tail opacity
+    double glow_factor = 2.0;  // width factor of glowing Tail samples
+    double wind_speed = 3.0;   // limit of each wind component
+    bool draw_bait = false;
+};
+
+// Frames per second; beside the World rather than in it, and left alone by setDefaults.
+inline constexpr double defaultFps = 20;
+extern double fps;
+
+// How a setting maps to the signed 32-bit integer stored in the registry and shown in the
+// dialog's fields.
+enum class StoredForm { Count, Whole, Tenths, Hundredths, Flag };
+
+using SettingTarget =
+    std::variant<std::int32_t Settings::*, double Settings::*, bool Settings::*, double*>;
+
+struct SettingValue {
+    const char* name;  // registry value name
+    StoredForm form;
+    SettingTarget target;
+    int dialogId;  // edit field or check box of the configuration dialog
+};
+
+// The 18 scalar values in the order they are read and written.
+inline constexpr int settingValueCount = 18;
+extern const SettingValue settingValues[settingValueCount];
+
+// Mode weight tables: registry names "bmode%d" and "smode%d" for keys 0..7.
+inline constexpr int modeKeyCount = 8;
+std::string baitModeValueName(int key);
+std::string majorModeValueName(int key);
+
+// The integer form of a value. Scaled forms truncate real fractions (2.25 tenths -> 22) but a
+// value that is a whole number of units within floating-point error keeps that number
+// (0.29 hundredths -> 29, not 28). Out-of-range values saturate; NaN gives 0.
+std::int32_t toStored(double value, StoredForm form);
+double fromStored(std::int32_t stored, StoredForm form);
+
+// The setting's current value, as a double (counts and flags included), and its assignment.
+double settingAsDouble(const SettingValue& value, const Settings& settings);
+void setSetting(const SettingValue& value, Settings& settings, double v);
+
+// Fills both tables with their default weights, keys 0..7 in order.
+void setDefaultWeights(WeightedTable& baitModeWeights, WeightedTable& majorModeWeights);
+
+// Defaults, then whatever the current user's registry key holds.
+void loadSettings();
+// Writes every value to the current user's registry key.
+void saveSettings();

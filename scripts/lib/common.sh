@@ -1,0 +1,36 @@
+# Shared by the scripts: where the project is, and installing Debian packages on demand.
+
+project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Installs the given Debian packages that are not installed yet (sudo only when not root).
+ensure_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q \
+        || { echo "apt-get update failed" >&2; return 1; }
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        "${missing[@]}" || { echo "apt-get install failed" >&2; return 1; }
+}
+
+# What building the project needs.
+build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libosmesa6-dev
+                libpng-dev)
+test_packages=(googletest libgtest-dev)
+
+# Configures (once) and builds the given build folder with the given extra CMake arguments.
+build_project() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$project_root" -B "$dir" "$@" || return 1
+    fi
+    cmake --build "$dir" -j "$(nproc)"
+}

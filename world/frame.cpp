@@ -1,0 +1,96 @@
+// The World's frame work: view and camera, drawing, and advancing the simulation.
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "creatures/bait.h"
+#include "creatures/glowmite.h"
+#include "creatures/tail.h"
+#include "util/quaternion.h"
+#include "world/world.h"
+
+void World::setupView(int width, int height) {
+    // A zero-sized window is drawn as if it were one pixel wide or high.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(80, static_cast<float>(width) / static_cast<float>(height), 5, 2000);
+    sceneBounds.z = 50;
+    if (width > height) {
+        sceneBounds.y = 80;
+        sceneBounds.x = width * 80.0 / height;
+    } else {
+        sceneBounds.x = 80;
+        sceneBounds.y = height * 80.0 / width;
+    }
+    cameraPosition = {0, 0, 3 * sceneBounds.z};
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+}
+
+void World::applyCamera() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(-cameraPosition.x, -cameraPosition.y, -cameraPosition.z);
+    glRotated(cameraAngle, cameraAxis.x, cameraAxis.y, cameraAxis.z);
+}
+
+void World::draw() {
+    for (auto& bait : baits) bait->draw();
+    for (auto& mite : glowmites) mite->draw();
+    for (auto& tail : fadingTails) tail->draw();
+}
+
+void World::step(double dt) {
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(settings.fast_forward); ++i)
+        stepOnce(dt);
+}
+
+void World::stepOnce(double dt) {
+    if (dt > 0.1) dt = 0.1;
+    if (matrixStart > 0) {
+        matrixStart += dt;
+        if (matrixStart >= nextMajorTime) {
+            startMajorMode(-5);
+            return;
+        }
+        if (matrixStart - now < 0.5) return;
+        const Quaternion q1 = quatFromAxisAngle(cameraAxis, cameraAngle * M_PI / 180);
+        const Quaternion q2 = quatFromAxisAngle(matrixAxis, 0.7 * dt);
+        Quaternion q = quatMultiply(q1, q2);
+        // Divided by the squared norm, as the turn has always been scaled.
+        const double n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        q = {q.x / n, q.y / n, q.z / n, q.w / n};
+        cameraAxis = {q.x, q.y, q.z};
+        cameraAngle = 2 * std::acos(std::clamp(q.w, -1.0, 1.0)) * 180 / M_PI;
+        return;
+    }
+    now += dt;
+    if (now >= nextMajorTime) startMajorMode(nextMajorMode);
+    if (now >= nextWindShift) {
+        for (double* axis : {&windDrift.x, &windDrift.y, &windDrift.z}) {
+            if (static_cast<int>(randomUnit() * 2) == 0) *axis = -*axis;
+        }
+        nextWindShift =
+            now + 4 * settings.tail_length + 4 * settings.tail_length * randomUnit();
+    }
+    wind += windDrift * dt;
+    clampComponents(wind, settings.wind_speed);
+    for (std::size_t i = 0; i < baits.size(); ++i) baits[i]->update(dt);
+    for (std::size_t i = 0; i < glowmites.size(); ++i) glowmites[i]->update(dt);
+    // A finished Tail is deleted at once; the others close up in order.
+    std::size_t kept = 0;
+    for (auto& tail : fadingTails) {
+        if (tail->update(dt)) {
+            tail.reset();
+        } else {
+            fadingTails[kept++].swap(tail);
+        }
+    }
+    fadingTails.resize(kept);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The one simulation object: it owns every creature, the world clock, the wind, the camera, the
+// major-mode schedule, the two mode weight tables and the Settings block.
+
+#include <memory>
+#include <vector>
+
+#include "saver/settings.h"
+#include "util/utils.h"
+#include "util/vec3.h"
+
+class Bait;
+class Glowmite;
+class Tail;
+
+class World {
+public:
+    World();
+    // Deletes the Baits, then the Glowmites (whose Tails pass to fadingTails), then the Tails.
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Deletes every creature and brings every field back to its start-up value.
+    void reset();
+
+    // Default Settings and default mode weights; fps is left alone.
+    void setDefaults();
+
+    // Population.
+    void populate();
+    void addGlowmites(std::uint32_t count);
+    void killGlowmites(std::uint32_t count);
+
+    // Frame work.
+    void setupView(int width, int height);
+    void applyCamera();
+    void draw();
+    void step(double dt);
+    void stepOnce(double dt);
+
+    // Scene-wide events: schedules the next one, then starts or ends `key`.
+    void startMajorMode(int key);
+
+    std::vector<std::unique_ptr<Bait>> baits;
+    std::vector<std::unique_ptr<Glowmite>> glowmites;
+    std::vector<std::unique_ptr<Tail>> fadingTails;
+    Vec3 cameraPosition;
+    double cameraAngle = 0;  // degrees
+    Vec3 cameraAxis;         // not kept at unit length
+    double now = 0;          // world clock, seconds
+    Vec3 wind;
+    Vec3 windDrift;  // each component +1 or -1 once populated
+    double nextWindShift = 0;
+    int nextMajorMode = 0;
+    double nextMajorTime = 0;
+    double matrixStart = -1;  // matrix-mode clock; -1 while matrix mode is off
+    Vec3 matrixAxis;
+    WeightedTable majorModeWeights;
+    WeightedTable baitModeWeights;
+    Settings settings;
+
+private:
+    void deleteCreatures();
+};
+
+extern World world;
+
+// Half-extents of the region the swarms move in; zero until the view is set up.
+extern Vec3 sceneBounds;
