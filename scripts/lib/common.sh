@@ -24,6 +24,7 @@ ensure_packages() {
 build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libosmesa6-dev
                 libpng-dev)
 test_packages=(googletest libgtest-dev)
+bench_packages=(libbenchmark-dev)
 
 # Configures (once) and builds the given build folder with the given extra CMake arguments.
 build_project() {

@@ -1,0 +1,90 @@
+#include "bench/frame_benchmarks.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include "bench/run_results.h"
+
+#include "bench/vertex_stream.h"
+#include "world/world.h"
+
+namespace {
+
+std::string sceneName(const Population& population, int fps) {
+    return std::to_string(population.glowmites) + "/" + std::to_string(fps);
+}
+
+std::string viewportName(const Viewport& viewport) {
+    return std::to_string(viewport.width) + "x" + std::to_string(viewport.height);
+}
+
+void stepFrames(benchmark::State& state, SceneKey key) {
+    useScene(key);
+    const double dt = 1.0 / key.fps;
+    for (auto _ : state)
+        world.step(dt);
+    state.counters["samples"] = static_cast<double>(tailSampleCount());
+    state.counters["glowmites"] = static_cast<double>(world.glowmites.size());
+}
+
+// glFinish: the rasteriser works on threads of its own, and a frame is done when it has.
+void drawFrames(benchmark::State& state, SceneKey key) {
+    useScene(key);
+    for (auto _ : state) {
+        world.applyCamera();
+        world.draw();
+        glFinish();
+    }
+}
+
+void replayFrames(benchmark::State& state, SceneKey key) {
+    useScene(key);
+    const VertexStream stream = VertexStream::capture();
+    for (auto _ : state) {
+        world.applyCamera();
+        stream.replay();
+        glFinish();
+    }
+    state.counters["vertices"] = static_cast<double>(stream.vertexCount());
+}
+
+}  // namespace
+
+std::string stepBenchmarkName(const Population& population, int fps) {
+    return "step/" + sceneName(population, fps);
+}
+
+std::string drawBenchmarkName(const Population& population, int fps, const Viewport& viewport) {
+    return "draw/" + sceneName(population, fps) + "/" + viewportName(viewport);
+}
+
+std::string replayBenchmarkName(const Population& population, int fps, const Viewport& viewport) {
+    return "replay/" + sceneName(population, fps) + "/" + viewportName(viewport);
+}
+
+void registerFrameBenchmarks() {
+    // Drawing comes before stepping in each scene, so that the frames drawn are those right
+    // after the warm-up and the same in every run.
+    for (const Population& population : populations) {
+        for (const int fps : frameRates) {
+            for (const Viewport& viewport : {smallViewport, screenViewport}) {
+                const SceneKey key{population, fps, viewport};
+                benchmark::RegisterBenchmark(drawBenchmarkName(population, fps, viewport).c_str(),
+                                             drawFrames, key)
+                    ->Repetitions(benchmarkRepetitions)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(replayBenchmarkName(population, fps, viewport).c_str(),
+                                             replayFrames, key)
+                    ->Repetitions(benchmarkRepetitions)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+            benchmark::RegisterBenchmark(stepBenchmarkName(population, fps).c_str(), stepFrames,
+                                         SceneKey{population, fps, smallViewport})
+                ->Repetitions(benchmarkRepetitions)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}

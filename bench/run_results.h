@@ -1,0 +1,29 @@
+#pragma once
+
+// Every run of the benchmarks, kept for the summary table while the console report of each
+// run goes to stderr.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Every benchmark runs this many times; the table shows the median, which a busy machine
+// disturbs less than the mean.
+inline constexpr int benchmarkRepetitions = 3;
+
+class RunResults : public benchmark::ConsoleReporter {
+  public:
+    RunResults();
+    void ReportRuns(const std::vector<Run>& runs) override;
+
+    // The median over repetitions of the real seconds per iteration; NaN when it did not run.
+    double seconds(const std::string& benchmark) const;
+    // A counter of the benchmark's last run; NaN when it did not run.
+    double counter(const std::string& benchmark, const std::string& name) const;
+
+  private:
+    std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, benchmark::UserCounters> counters_;
+};

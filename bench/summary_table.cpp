@@ -1,0 +1,137 @@
+#include "bench/summary_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "bench/bench_scene.h"
+#include "bench/copy_bandwidth.h"
+#include "bench/frame_benchmarks.h"
+#include "creatures/tail.h"
+
+namespace {
+
+constexpr double drawGoal = 1.15;      // draw ÷ replay
+constexpr double flatnessGoal = 0.20;  // step per sample, 10,000 against 1,000
+constexpr double bandwidthGoal = 1.5;  // step ÷ the time to copy every sample once
+constexpr double memoryGoalKiB = 10;   // per Glowmite with 60 fps Tails
+
+std::string number(double value, int decimals) {
+    if (std::isnan(value))
+        return "–";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string milliseconds(double seconds) {
+    return number(seconds * 1e3, seconds < 0.01 ? 3 : 1);
+}
+
+// "–" when what was to be measured did not run (a filtered run).
+const char* verdict(double measured, bool met) {
+    return std::isnan(measured) ? "–" : met ? "yes" : "**no**";
+}
+
+struct Scene {
+    const Population& population;
+    int fps;
+};
+
+double drawRatio(const RunResults& r, const Scene& s, const Viewport& v) {
+    return r.seconds(drawBenchmarkName(s.population, s.fps, v)) /
+           r.seconds(replayBenchmarkName(s.population, s.fps, v));
+}
+
+double nanosecondsPerSample(const RunResults& r, const Population& population, int fps) {
+    const std::string step = stepBenchmarkName(population, fps);
+    return r.seconds(step) * 1e9 / r.counter(step, "samples");
+}
+
+}  // namespace
+
+void printSummary(const std::string& machine, const RunResults& r, const PeakMemory& peaks,
+                  const FrameCheck& frames) {
+    std::printf("Machine: %s\n\n", machine.c_str());
+    std::printf(
+        "| Glowmites | fps | samples per Tail | step ms | step ns per sample "
+        "| draw 64x64 ms | replay ms | draw ÷ replay "
+        "| draw 1920x1080 ms | replay ms | draw ÷ replay | peak MiB: World | and drawn |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    double worstDraw = std::nan("");
+    for (const Population& population : populations) {
+        for (const int fps : frameRates) {
+            const Scene s{population, fps};
+            const std::string step = stepBenchmarkName(population, fps);
+            const auto peak = peaks.find({population.glowmites, fps});
+            std::printf(
+                "| %s | %d | %s | %s | %s", populationLabel(population).c_str(), fps,
+                number(r.counter(step, "samples") / r.counter(step, "glowmites"), 1).c_str(),
+                milliseconds(r.seconds(step)).c_str(),
+                number(nanosecondsPerSample(r, population, fps), 2).c_str());
+            for (const Viewport& v : {smallViewport, screenViewport}) {
+                const double ratio = drawRatio(r, s, v);
+                if (!std::isnan(ratio))
+                    worstDraw = std::max(worstDraw, ratio);
+                std::printf(
+                    " | %s | %s | %s",
+                    milliseconds(r.seconds(drawBenchmarkName(population, fps, v))).c_str(),
+                    milliseconds(r.seconds(replayBenchmarkName(population, fps, v))).c_str(),
+                    number(ratio, 2).c_str());
+            }
+            const bool measured = peak != peaks.end();
+            std::printf(" | %s | %s |\n",
+                        measured ? number(peak->second.worldKiB / 1024.0, 1).c_str() : "–",
+                        measured ? number(peak->second.drawnKiB / 1024.0, 1).c_str() : "–");
+        }
+    }
+
+    const Population& thousand = populations[1];
+    const Population& tenThousand = populations[2];
+    std::printf("\n| Target | Measured | Goal | Met |\n|---|---|---|---|\n");
+    std::printf("| draw ÷ replay, worst scene | %s | ≤ %.2f | %s |\n", number(worstDraw, 2).c_str(),
+                drawGoal, verdict(worstDraw, worstDraw <= drawGoal));
+    for (const int fps : frameRates) {
+        const double growth =
+            nanosecondsPerSample(r, tenThousand, fps) / nanosecondsPerSample(r, thousand, fps);
+        std::printf("| step per sample, 10,000 ÷ 1,000 Glowmites, %d fps | %s | 1 ± %.2f | %s |\n",
+                    fps, number(growth, 2).c_str(), flatnessGoal,
+                    verdict(growth, std::fabs(growth - 1) <= flatnessGoal));
+    }
+    const int fastest = frameRates[1];
+    const std::string bigStep = stepBenchmarkName(tenThousand, fastest);
+    const double bytesPerSecond = copyBufferBytes / r.seconds(copyBenchmarkName);
+    const double sampleBytes = r.counter(bigStep, "samples") * sizeof(TailPoint);
+    const double bound = sampleBytes / bytesPerSecond;
+    const double bandwidthRatio = r.seconds(bigStep) / bound;
+    std::printf(
+        "| step at 10,000 Glowmites, %d fps ÷ time to copy every sample once (%s MB at %s GB/s: "
+        "%s ms) | %s | ≤ %.1f | %s |\n",
+        fastest, number(sampleBytes / 1e6, 1).c_str(), number(bytesPerSecond / 1e9, 1).c_str(),
+        milliseconds(bound).c_str(), number(bandwidthRatio, 2).c_str(), bandwidthGoal,
+        verdict(bandwidthRatio, bandwidthRatio <= bandwidthGoal));
+    const auto big = peaks.find({tenThousand.glowmites, fastest});
+    const auto small = peaks.find({thousand.glowmites, fastest});
+    const bool measured = big != peaks.end() && small != peaks.end();
+    const auto perGlowmite = [&](long MemoryPeaks::*peak) {
+        return measured ? static_cast<double>(big->second.*peak - small->second.*peak) /
+                              (tenThousand.glowmites - thousand.glowmites)
+                        : std::nan("");
+    };
+    const double world = perGlowmite(&MemoryPeaks::worldKiB);
+    const double drawn = perGlowmite(&MemoryPeaks::drawnKiB);
+    std::printf(
+        "| memory per Glowmite, %d fps: growth of the World's peak from 1,000 to 10,000 "
+        "Glowmites | %s KiB | ≤ %.0f KiB | %s |\n",
+        fastest, number(world, 2).c_str(), memoryGoalKiB, verdict(world, world <= memoryGoalKiB));
+    std::printf(
+        "| the same with two frames drawn (the rasteriser's share varies from run to run) | %s "
+        "KiB | ≤ %.0f KiB | %s |\n",
+        number(drawn, 2).c_str(), memoryGoalKiB, verdict(drawn, drawn <= memoryGoalKiB));
+    const int same = frames.frames - static_cast<int>(frames.differences.size());
+    std::printf("| frames identical to the reference | %d of %d | all | %s |\n", same,
+                frames.frames, verdict(frames.frames, frames.differences.empty()));
+    for (const std::string& difference : frames.differences)
+        std::printf("\nFrame differs: %s\n", difference.c_str());
+}
