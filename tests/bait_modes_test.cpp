@@ -119,6 +119,60 @@ TEST_F(BaitModes, EachModeStartsSchedulesItsEndAndEnds) {
     }
 }
 
+TEST_F(BaitModes, AnEndWritesTheNormalValuesOfItsOwnFieldsOnly) {
+    enum Field { Speed, Accel, Followers, HueRate, Glow, Loop, Saturation };
+    struct Case {
+        int key;
+        std::set<Field> covered;
+    };
+    const Case cases[] = {
+        {BaitModeBreather, {Speed}},
+        {BaitModeLoop, {Loop, Accel}},
+        {BaitModePsychedelic, {HueRate}},
+        {BaitModeGlow, {Glow}},
+        {BaitModeHyper, {Speed, Accel, Followers}},
+        {BaitModeFaded, {Saturation}},
+        {BaitModeNone, {}},
+        {BaitModeNormal, {}},
+        {-1, {}},
+        {8, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Bait b;
+        b.speedFactor = 1.25;
+        // Every field away from its normal value, as if all modes were in force.
+        b.speed = 1;
+        b.accel = 2;
+        b.followerSpeed = 3;
+        b.followerAccel = 4;
+        b.hueRate = 5;
+        b.glowTails = true;
+        b.loopTarget = Vec3{6, 7, 8};
+        b.hsva.saturation = 0.5f;
+        ModeFields expected = fieldsOf(b);
+        const auto covers = [&](Field f) { return c.covered.count(f) != 0; };
+        if (covers(Speed))
+            expected.speed = 62.5;
+        if (covers(Accel))
+            expected.accel = 750;
+        if (covers(Followers)) {
+            expected.followerSpeed = 125;
+            expected.followerAccel = 375;
+        }
+        if (covers(HueRate))
+            expected.hueRate = 18.75;
+        if (covers(Glow))
+            expected.glowTails = false;
+        if (covers(Loop))
+            expected.loopTarget.reset();
+        if (covers(Saturation))
+            expected.saturation = 0.8f;
+        b.endMode(c.key);
+        EXPECT_EQ(fieldsOf(b), expected);
+    }
+}
+
 TEST_F(BaitModes, NormalRestoresSpeedsAndHueRateButNotGlowOrSaturation) {
     Bait b;
     b.speed = b.accel = b.followerSpeed = b.followerAccel = b.hueRate = 1;
@@ -153,14 +207,6 @@ TEST_F(BaitModes, NoneAndUnknownKeysOnlyReschedule) {
         EXPECT_EQ(b.nextModeTime, 7 + 10 + 5 * u[1]);
         EXPECT_EQ(randomUnit(), u[2]);
     }
-    // Ends of keys that have none change nothing, not even a mode in force.
-    Bait b;
-    b.startMode(BaitModeGlow);
-    b.startMode(BaitModeHyper);
-    const ModeFields before = fieldsOf(b);
-    for (const int key : {0, 1, -1, 8})
-        b.endMode(key);
-    EXPECT_EQ(fieldsOf(b), before);
 }
 
 TEST_F(BaitModes, WithoutChoosableWeightsNothingEverStarts) {
@@ -249,6 +295,12 @@ TEST_F(BaitModes, Interactions) {
              EXPECT_FALSE(b.loopTarget);
              EXPECT_EQ(b.accel, 600 * sf);
              EXPECT_EQ(b.speed, 75);
+         }},
+        {"hyper's end leaves a psychedelic hue rate alone",
+         {{Start, BaitModePsychedelic}, {Start, BaitModeHyper}, {End, BaitModeHyper}},
+         [=](const Bait& b) {
+             EXPECT_GE(b.hueRate, 150);
+             EXPECT_EQ(b.speed, 50 * sf);
          }},
         {"a loop during hyper takes its accel from the raised speed",
          {{Start, BaitModeHyper}, {Start, BaitModeLoop}},
