@@ -8,6 +8,7 @@
 
 #include "creatures/bait.h"
 #include "support/random_control.h"
+#include "support/world_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -48,17 +49,7 @@ int chosenBy(double u) {
     return world.baitModeWeights.choose();
 }
 
-class BaitModes : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        world.reset();
-        sceneBounds = {100, 80, 50};
-    }
-    void TearDown() override {
-        world.reset();
-        sceneBounds = {};
-    }
-};
+using BaitModes = WorldTest;
 
 TEST_F(BaitModes, EachModeStartsSchedulesItsEndAndEnds) {
     using InForce = std::function<void(const Bait&, const std::vector<double>& u)>;

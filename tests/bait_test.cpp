@@ -10,6 +10,7 @@
 #include "support/feedback.h"
 #include "support/offscreen_gl.h"
 #include "support/random_control.h"
+#include "support/world_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -17,30 +18,16 @@ namespace {
 constexpr DrawRange flip{0, 0.5};
 constexpr DrawRange keep{0.5, 1};
 
-class BaitTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        world.reset();
-        sceneBounds = {100, 80, 50};
-    }
-    void TearDown() override {
-        world.reset();
-        sceneBounds = {};
-    }
+using BaitTest = WorldTest;
 
-    // A Bait with round numbers: inside the bounds, accel 10, a flip due now, no mode due.
-    static void makeCalm(Bait& b) {
-        b.position = {};
-        b.accel = 10;
-        b.clock = 5;
-        b.nextTurnTime = 5;
-        b.turnInterval = 2;
-        b.nextModeTime = 100;
-    }
-};
-
-bool finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+// Gives a Bait round numbers: inside the bounds, accel 10, a flip due now, no mode due.
+void makeCalm(Bait& b) {
+    b.position = {};
+    b.accel = 10;
+    b.clock = 5;
+    b.nextTurnTime = 5;
+    b.turnInterval = 2;
+    b.nextModeTime = 100;
 }
 
 TEST_F(BaitTest, ConstructionTakesThirteenDrawsInOrder) {
@@ -204,7 +191,7 @@ TEST_F(BaitTest, ALoopTargetSuspendsFlipsAndTheBoundsRule) {
     b.update(0.1);
     EXPECT_EQ(b.acceleration, Vec3{});
     EXPECT_EQ(b.velocity, (Vec3{1, 2, 3}));
-    EXPECT_TRUE(finite(b.position));
+    EXPECT_TRUE(allFinite(b.position));
 }
 
 TEST_F(BaitTest, UpdateMovesByTheClampedVelocity) {

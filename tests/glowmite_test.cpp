@@ -12,6 +12,7 @@
 #include "support/offscreen_gl.h"
 #include "support/quad_strips.h"
 #include "support/random_control.h"
+#include "support/world_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -20,30 +21,17 @@ namespace {
 constexpr int defects = 537;
 constexpr int staysPut = 538;
 
-class GlowmiteTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        world.reset();
-        sceneBounds = {100, 80, 50};
-    }
-    void TearDown() override {
-        world.reset();
-        sceneBounds = {};
-    }
+using GlowmiteTest = WorldTest;
 
-    // A Bait of the World's list, placed at `position`, with no mode due for a long time.
-    static Bait& addBait(const Vec3& position) {
-        world.baits.push_back(std::make_unique<Bait>());
-        Bait& b = *world.baits.back();
-        b.position = position;
-        b.nextMode = BaitModeGlow;
-        b.nextModeTime = 1e9;
-        return b;
-    }
-};
-
-bool finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+// A new Bait at the end of the World's list, placed at `position`, with BaitModeGlow pending
+// but not due for a long time.
+Bait& addBait(const Vec3& position) {
+    world.baits.push_back(std::make_unique<Bait>());
+    Bait& b = *world.baits.back();
+    b.position = position;
+    b.nextMode = BaitModeGlow;
+    b.nextModeTime = 1e9;
+    return b;
 }
 
 TEST_F(GlowmiteTest, ConstructionScattersAroundTheCentreAndHeadsForTheLeader) {
@@ -192,7 +180,7 @@ TEST_F(GlowmiteTest, HueIsTintedBySpeed) {
         m.update(0.1);
         EXPECT_EQ(m.acceleration, Vec3{});
         EXPECT_EQ(m.velocity, c.velocityAfter * scale);
-        EXPECT_TRUE(finite(m.position));
+        EXPECT_TRUE(allFinite(m.position));
         EXPECT_FLOAT_EQ(m.hsva.hue, c.hue);
         EXPECT_EQ(m.hsva.saturation, 0.5f);
         EXPECT_EQ(m.hsva.value, 0.7f);

@@ -11,6 +11,7 @@
 #include "support/feedback.h"
 #include "support/offscreen_gl.h"
 #include "support/quad_strips.h"
+#include "support/world_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -18,19 +19,17 @@ namespace {
 constexpr Rgba red{1, 0, 0, 1};
 constexpr Rgba teal{0, 0.5f, 0.75f, 1};
 
-class TailTest : public ::testing::Test {
+class TailTest : public WorldTest {
   protected:
     void SetUp() override {
-        world.reset();
-        sceneBounds = {100, 80, 50};
+        WorldTest::SetUp();
         world.baits.push_back(std::make_unique<Bait>());
         leader = world.baits.back().get();
         owner = std::make_unique<Glowmite>(leader, Vec3{}, 0);
     }
     void TearDown() override {
         owner.reset();
-        world.reset();
-        sceneBounds = {};
+        WorldTest::TearDown();
     }
 
     // Adds one sample to the owner's Tail as if the owner stood at `position`.
