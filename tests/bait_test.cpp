@@ -121,33 +121,13 @@ TEST_F(BaitTest, FlipsAndTheBoundsRule) {
         Vec3 after;
     };
     const Case cases[] = {
-        {"all flip; zero goes negative",
-         true,
-         {flip, flip, flip},
-         {},
-         {-10, 0, 10},
-         {10, -10, -10}},
+        {"all flip, 0 to -accel", true, {flip, flip, flip}, {}, {-10, 0, 10}, {10, -10, -10}},
         {"none flips", true, {keep, keep, keep}, {}, {-10, 0, 10}, {-10, 0, 10}},
         {"y only", true, {keep, flip, keep}, {}, {-10, -3, 10}, {-10, 10, 10}},
-        {"beyond +x the bound overrides the flip",
-         true,
-         {flip, flip, flip},
-         {100.5, 0, 0},
-         {-10, 10, 10},
-         {-10, -10, -10}},
-        {"beyond -b on every axis",
-         true,
-         {keep, keep, keep},
-         {-101, -81, -51},
-         {-10, -10, -10},
-         {10, 10, 10}},
-        {"exactly on the bounds is inside",
-         true,
-         {keep, keep, keep},
-         {100, -80, 50},
-         {10, -10, 10},
-         {10, -10, 10}},
-        {"no turn due: only the bounds rule", false, {}, {0, 90, 0}, {-10, 10, 0}, {-10, -10, 0}},
+        {"past +x wins", true, {flip, flip, flip}, {101, 0, 0}, {-10, 1, 1}, {-10, -10, -10}},
+        {"past -b", true, {keep, keep, keep}, {-101, -81, -51}, {-10, -10, -10}, {10, 10, 10}},
+        {"on the bounds", true, {keep, keep, keep}, {100, -80, 50}, {10, -10, 10}, {10, -10, 10}},
+        {"no turn due", false, {}, {0, 90, 0}, {-10, 10, 0}, {-10, -10, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +156,6 @@ TEST_F(BaitTest, ALoopTargetSuspendsFlipsAndTheBoundsRule) {
     makeCalm(b);
     b.position = {150, 0, 0};  // outside the bounds, and a flip is due
     b.loopTarget = Vec3{153, 4, 0};
-    seedRandom(11);
     const double next = peekDraws(11, 1)[0];
     b.steer();
     EXPECT_DOUBLE_EQ(b.acceleration.x, 6);
