@@ -418,7 +418,11 @@ class Parser {
             failHere("expected BEGIN");
         }
     }
-    bool atBlockEnd() const { return isKeyword("END") || isPunct("}"); }
+    bool atBlockEnd() const {
+        if (atEnd())
+            failHere("expected END");
+        return isKeyword("END") || isPunct("}");
+    }
 
     void skipMemoryFlags() {
         while (peek().kind == TokenKind::Identifier && memoryFlags.count(upper(peek().text)))
@@ -500,6 +504,8 @@ class Parser {
         skipMemoryFlags();
         readRectangle(dialog.x, dialog.y, dialog.width, dialog.height);
         while (!isKeyword("BEGIN") && !isPunct("{")) {
+            if (atEnd())
+                failHere("expected BEGIN");
             if (isKeyword("STYLE")) {
                 advance();
                 dialog.style = static_cast<DWORD>(readNumber());
