@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -348,6 +349,7 @@ TEST_F(ConfigDialog, WaysToCloseTheDialog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
+        std::filesystem::remove(home.registryFile());
         startFresh();
         EXPECT_EQ(runDialog([&](HWND dialog) {
                       setFieldText(dialog, IDC_FSIZE, "35");
@@ -475,6 +477,38 @@ TEST_F(ConfigDialog, FieldsReadAndWriteNumbersAsWindowsDoes) {
             EXPECT_EQ(IsDlgButtonChecked(dialog, missing), BST_UNCHECKED);
         }
         click(dialog, IDCANCEL);
+    });
+}
+
+// Each control sits at its rectangle converted by the font's base units; a label whose text
+// wraps may grow downwards, as its text is not cut off.
+TEST_F(ConfigDialog, ControlsSitAtTheirDialogUnitRectangles) {
+    const DialogTemplate& dialog = saverResources().dialogs.front();
+    const DialogBaseUnits units = dialogBaseUnits(dialog);
+    EXPECT_GT(units.x, 0);
+    EXPECT_GT(units.y, 0);
+    runDialog([&](HWND handle) {
+        focusDialog(handle);
+        GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(dialogWindowWidget(handle)));
+        GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
+        ASSERT_EQ(g_list_length(children), dialog.controls.size());
+        std::size_t i = 0;
+        for (GList* child = children; child; child = child->next, ++i) {
+            const DialogControl& control = dialog.controls[i];
+            SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + control.text + "\"");
+            GtkAllocation a;
+            gtk_widget_get_allocation(GTK_WIDGET(child->data), &a);
+            const GdkRectangle r =
+                dialogUnitsToPixels(units, control.x, control.y, control.width, control.height);
+            EXPECT_EQ(std::vector({a.x, a.y, a.width}), std::vector({r.x, r.y, r.width}));
+            if (GTK_IS_LABEL(child->data)) {
+                EXPECT_GE(a.height, r.height);
+            } else {
+                EXPECT_EQ(a.height, r.height);
+            }
+        }
+        g_list_free(children);
+        click(handle, IDCANCEL);
     });
 }
 
