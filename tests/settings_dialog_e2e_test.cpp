@@ -127,4 +127,11 @@ TEST_F(SettingsProgram, RestoreDefaultsThenEnterStoresTheDefaults) {
     EXPECT_EQ(world.majorModeWeights.entries()[7].weight, 10);
 }
 
+TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {
+    const ProgramResult run =
+        runProgram({"sh", "-c", std::string("env -u DISPLAY '") + SETTINGS_PROGRAM + "' 2>&1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Cannot open the X display"), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -386,8 +386,9 @@ GtkWidget* dialogItemWidget(HWND handle, int id) {
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure, LPARAM initParam) {
     const DialogTemplate* dialogTemplate = findTemplate(templateName);
     if (!dialogTemplate || !procedure) {
-        std::fprintf(stderr, "There is no dialog template %lu.\n",
-                     static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(templateName)));
+        std::fprintf(stderr, "Cannot show dialog %lu: %s.\n",
+                     static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(templateName)),
+                     dialogTemplate ? "no dialog procedure" : "there is no such template");
         return -1;
     }
     if (!gtk_init_check(nullptr, nullptr)) {
