@@ -323,10 +323,14 @@ LRESULT WINAPI DefScreenSaverProc(HWND, UINT message, WPARAM, LPARAM lParam) {
 }
 
 int runSaver(const Invocation& invocation) {
+    const char* wanted = XDisplayName(nullptr);
+    if (!*wanted) {
+        std::fputs("glowmites: no X display to draw on: DISPLAY is not set\n", stderr);
+        return 1;
+    }
     const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {
-        std::fprintf(stderr, "glowmites: cannot open the X display \"%s\"\n",
-                     XDisplayName(nullptr));
+        std::fprintf(stderr, "glowmites: cannot open the X display \"%s\"\n", wanted);
         return 1;
     }
     xerrors::install(display.get());

@@ -22,8 +22,11 @@ ensure_packages() {
 
 # What building the project needs.
 build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libosmesa6-dev
-                libpng-dev)
-test_packages=(googletest libgtest-dev)
+                libpng-dev libx11-dev)
+# The saver's window tests run a private X server and drive it with real input and screenshots.
+test_packages=(googletest libgtest-dev xvfb xdotool x11-apps libxfixes-dev)
+# What building the Debian package needs (cpack -G DEB).
+package_packages=(dpkg-dev file)
 
 # Configures (once) and builds the given build folder with the given extra CMake arguments.
 build_project() {
