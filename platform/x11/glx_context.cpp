@@ -1,5 +1,7 @@
 // Pixel formats, rendering contexts and buffer swaps of the saver window, over GLX.
 
+#include <optional>
+
 #include "platform/x11/pixel_formats.h"
 #include "platform/x11/x11_window.h"
 
@@ -10,38 +12,39 @@ struct WindowVisual {
     VisualID visual;
 };
 
-bool visualOf(const WindowHandle& window, WindowVisual& result) {
+std::optional<WindowVisual> visualOf(const WindowHandle& window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(window.display, window.window, &attributes))
-        return false;
-    result = {XScreenNumberOfScreen(attributes.screen), XVisualIDFromVisual(attributes.visual)};
-    return true;
+        return std::nullopt;
+    return WindowVisual{XScreenNumberOfScreen(attributes.screen),
+                        XVisualIDFromVisual(attributes.visual)};
 }
 
 }  // namespace
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
-    WindowVisual visual;
-    if (!dc || !descriptor || !visualOf(*dc->window, visual))
+    if (!dc || !descriptor || descriptor->iPixelType != PFD_TYPE_RGBA ||
+        !(descriptor->dwFlags & PFD_SUPPORT_OPENGL))
         return 0;
-    if (descriptor->iPixelType != PFD_TYPE_RGBA || !(descriptor->dwFlags & PFD_SUPPORT_OPENGL))
+    const auto visual = visualOf(*dc->window);
+    if (!visual)
         return 0;
-    return closestPixelFormat(dc->window->display, visual.screen, visual.visual,
+    return closestPixelFormat(dc->window->display, visual->screen, visual->visual,
                               requestOf(*descriptor));
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
-    WindowVisual visual;
-    if (!dc || !visualOf(*dc->window, visual))
+    const auto visual = dc ? visualOf(*dc->window) : std::nullopt;
+    if (!visual)
         return FALSE;
     WindowHandle& window = *dc->window;
     // As on Windows, a window's pixel format is set once.
     if (window.pixelFormat)
         return window.pixelFormat == format;
-    const GLXFBConfig config = pixelFormatConfig(window.display, visual.screen, format);
+    const GLXFBConfig config = pixelFormatConfig(window.display, visual->screen, format);
     int configVisual = 0;
     if (!config || glXGetFBConfigAttrib(window.display, config, GLX_VISUAL_ID, &configVisual) ||
-        static_cast<VisualID>(configVisual) != visual.visual)
+        static_cast<VisualID>(configVisual) != visual->visual)
         return FALSE;
     window.pixelFormat = format;
     window.pixelFormatConfig = config;

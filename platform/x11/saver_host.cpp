@@ -86,9 +86,9 @@ class SaverHost {
     void placeOwnWindow();
     // Draws on `host` itself when its visual carries the saver's OpenGL, else on a child that
     // fills it; the saver ends when `host` goes.
-    void placeOn(Window host, bool alwaysAsChild);
+    void placeOn(Window host, const XWindowAttributes& attributes, bool alwaysAsChild);
 
-    int run();
+    void run();
 
   private:
     Window createWindow(Window parent, unsigned width, unsigned height, long events,
@@ -98,8 +98,8 @@ class SaverHost {
     void checkHeldErrors();
     void windowVanished();
     void close();
-    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-        return ScreenSaverProc(saver_.get(), message, wParam, lParam);
+    void send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        ScreenSaverProc(saver_.get(), message, wParam, lParam);
     }
 
     Display* display_;
@@ -165,9 +165,7 @@ void SaverHost::placeOwnWindow() {
     XSetWMProtocols(display_, window, &wmDeleteWindow_, 1);
 }
 
-void SaverHost::placeOn(Window host, bool alwaysAsChild) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, host, &attributes);
+void SaverHost::placeOn(Window host, const XWindowAttributes& attributes, bool alwaysAsChild) {
     host_ = host;
     session.policy = InputPolicy::IgnoreInput;
     const bool drawsDirectly =
@@ -254,8 +252,8 @@ void SaverHost::handle(const XEvent& event) {
 void SaverHost::checkHeldErrors() {
     if (!xerrors::haveHeldErrors())
         return;
-    const bool gone = !xerrors::windowExists(display_, saver_->window) ||
-                      (host_ != None && !xerrors::windowExists(display_, host_));
+    const bool gone = !xerrors::windowAttributes(display_, saver_->window) ||
+                      (host_ != None && !xerrors::windowAttributes(display_, host_));
     if (gone) {
         windowVanished();
     } else {
@@ -271,16 +269,16 @@ void SaverHost::windowVanished() {
 
 void SaverHost::close() {
     send(WM_DESTROY);
+    // The window is still there, unless it vanished: errors about missing windows are real.
+    XSync(display_, False);
+    checkHeldErrors();
     if (ownsWindow_ && !vanished_)
         XDestroyWindow(display_, saver_->window);
-    // Errors of the closing requests arrive now, while they are still understood.
     XSync(display_, False);
-    if (!vanished_)
-        checkHeldErrors();
     saver_.reset();
 }
 
-int SaverHost::run() {
+void SaverHost::run() {
     StopSignals stopSignals;
     start();
     pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {stopSignals.fd(), POLLIN, 0}};
@@ -310,7 +308,6 @@ int SaverHost::run() {
         poll(waits, 2, timeout);
     }
     close();
-    return 0;
 }
 
 }  // namespace
@@ -350,17 +347,17 @@ int runSaver(const Invocation& invocation) {
     } else if (invocation.mode == RunMode::Preview || invocation.mode == RunMode::HostWindow) {
         host = invocation.window;
     }
-    int screen = DefaultScreen(display.get());
+    std::optional<XWindowAttributes> hostAttributes;
     if (host) {
-        XWindowAttributes attributes;
-        if (!xerrors::windowExists(display.get(), *host) ||
-            !XGetWindowAttributes(display.get(), *host, &attributes)) {
+        hostAttributes = xerrors::windowAttributes(display.get(), *host);
+        if (!hostAttributes) {
             std::fprintf(stderr, "glowmites: there is no window 0x%lx on the X display \"%s\"\n",
                          *host, displayName);
             return 1;
         }
-        screen = XScreenNumberOfScreen(attributes.screen);
     }
+    const int screen = hostAttributes ? XScreenNumberOfScreen(hostAttributes->screen)
+                                      : DefaultScreen(display.get());
 
     const std::unique_ptr<XVisualInfo, XFreer> visual(
         visualMeeting(display.get(), screen, saverPixelFormat));
@@ -381,8 +378,9 @@ int runSaver(const Invocation& invocation) {
             saverHost.placeOwnWindow();
             break;
         default:
-            saverHost.placeOn(*host, invocation.mode == RunMode::Preview);
+            saverHost.placeOn(*host, *hostAttributes, invocation.mode == RunMode::Preview);
             break;
     }
-    return saverHost.run();
+    saverHost.run();
+    return 0;
 }

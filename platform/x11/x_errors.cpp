@@ -75,13 +75,15 @@ void expectMissingWindows() {
     heldErrors.clear();
 }
 
-bool windowExists(Display* display, Window window) {
-    XSync(display, False);
+std::optional<XWindowAttributes> windowAttributes(Display* display, Window window) {
+    XSync(display, False);  // errors of earlier requests are not taken for this one's
     probing = true;
     XWindowAttributes attributes;
     const bool exists = XGetWindowAttributes(display, window, &attributes) != 0;
     probing = false;
-    return exists;
+    if (!exists)
+        return std::nullopt;
+    return attributes;
 }
 
 }  // namespace xerrors

@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+
 namespace xerrors {
 
 // Installs the handlers for `display`, whose GLX error codes are then recognised too.
@@ -17,7 +19,8 @@ void reportHeldErrors();
 // From now on, errors about missing windows are the expected trail of a vanished window.
 void expectMissingWindows();
 
-// Whether `window` exists; asking about a missing one reports nothing.
-bool windowExists(Display* display, Window window);
+// The attributes of `window`, or nothing when it does not exist; asking about a missing window
+// reports nothing.
+std::optional<XWindowAttributes> windowAttributes(Display* display, Window window);
 
 }  // namespace xerrors
