@@ -11,7 +11,8 @@
 
 namespace {
 
-// The settings dialog: dialog 2003 with ScreenSaverConfigureDialog.
+// Where the settings dialog starts: dialog 2003 run by ScreenSaverConfigureDialog, which is not
+// part of this build yet.
 int runSettingsDialog() {
     RegisterDialogClasses(hMainInstance);
     std::fputs("glowmites: the settings dialog is not part of this build yet\n", stderr);

@@ -23,10 +23,10 @@ ensure_packages() {
 # What building the project needs.
 build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libosmesa6-dev
                 libpng-dev libx11-dev)
-# The saver's window tests run a private X server and drive it with real input and screenshots.
-test_packages=(googletest libgtest-dev xvfb xdotool x11-apps libxfixes-dev)
-# What building the Debian package needs (cpack -G DEB).
-package_packages=(dpkg-dev file)
+# The saver's window tests run a private X server and drive it with real input and screenshots;
+# the package test builds the Debian package (cpack -G DEB needs dpkg-shlibdeps and file).
+test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev dpkg-dev
+               file)
 
 # Configures (once) and builds the given build folder with the given extra CMake arguments.
 build_project() {
