@@ -206,7 +206,9 @@ struct EndingInput {
     std::vector<std::string> xdotool;
 };
 
-void PrintTo(const EndingInput& input, std::ostream* out) { *out << input.name; }
+void PrintTo(const EndingInput& input, std::ostream* out) {
+    *out << input.name;
+}
 
 class FullScreen : public SaverOnX, public testing::WithParamInterface<EndingInput> {
   protected:
@@ -322,7 +324,9 @@ struct HostCase {
     int stopSignal;
 };
 
-void PrintTo(const HostCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HostCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HostWindow : public SaverOnX, public testing::WithParamInterface<HostCase> {};
 
@@ -383,10 +387,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ClosingWay {
     const char* name;
-    std::function<void(SaverOnX&, Display*, Window)> close;
+    std::function<void(Display*, Window)> close;
 };
 
-void PrintTo(const ClosingWay& way, std::ostream* out) { *out << way.name; }
+void PrintTo(const ClosingWay& way, std::ostream* out) {
+    *out << way.name;
+}
 
 class OwnWindow : public SaverOnX, public testing::WithParamInterface<ClosingWay> {};
 
@@ -419,19 +425,19 @@ TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(saver->running());
 
-    GetParam().close(*this, display_, *window);
+    GetParam().close(display_, *window);
     EXPECT_EQ(saver->waitForExit(1s), 0);
     EXPECT_EQ(saver->errorOutput(), "");
 }
 
-void pressKey(SaverOnX&, Display* display, Window window) {
+void pressKey(Display* display, Window window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
-    runCommand({"xdotool", "key", "q"}, {{"DISPLAY", DisplayString(display)}});
+    ASSERT_EQ(runCommand({"xdotool", "key", "q"}, {{"DISPLAY", DisplayString(display)}}), 0);
 }
 
 // What a window manager sends when the user closes the window.
-void closeByWindowManager(SaverOnX&, Display* display, Window window) {
+void closeByWindowManager(Display* display, Window window) {
     Atom* protocols = nullptr;
     int count = 0;
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);

@@ -22,7 +22,6 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
     bool running();
     void signal(int signalNumber);
     // The exit status once it has ended within `timeout`; -N when signal N ended it.

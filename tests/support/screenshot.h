@@ -14,7 +14,6 @@ struct Screenshot {
     int height = 0;
     std::vector<Rgb> pixels;  // top row first
 
-    const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
     // Pixels bright and coloured, as the scene's glow is, unlike black, grey or white.
     int litColouredPixels() const;
 };

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -44,8 +43,4 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
 XvfbServer::~XvfbServer() {
     server_->signal(SIGTERM);
     server_->waitForExit(std::chrono::seconds(5));
-}
-
-void XvfbServer::exportDisplay() const {
-    setenv("DISPLAY", display_.c_str(), 1);
 }

@@ -22,8 +22,6 @@ class XvfbServer {
     const std::string& display() const { return display_; }
     // DISPLAY for child processes.
     ChildProcess::Environment environment() const { return {{"DISPLAY", display_}}; }
-    // Points DISPLAY of this process at the server, for in-process clients and every child.
-    void exportDisplay() const;
 
   private:
     std::unique_ptr<ChildProcess> server_;
