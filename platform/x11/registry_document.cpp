@@ -126,16 +126,19 @@ std::string hexData(const RegistryItem& item, RegistryFormat format, std::size_t
     if (format == RegistryFormat::Version5 && isStringType(item.type))
         bytes = utf8ToUtf16le(bytes);
     column += out.size();
+    constexpr char digits[] = "0123456789abcdef";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char token[4];
-        std::snprintf(token, sizeof token, "%02x%s", static_cast<unsigned char>(bytes[i]),
-                      i + 1 < bytes.size() ? "," : "");
-        // Leave room for the backslash that continues the line.
+        // Each byte takes three columns with its comma; leave room for the backslash that
+        // continues the line.
         if (column + 3 + 1 > hexLineWidth) {
             out += "\\\n  ";
             column = 2;
         }
-        out += token;
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        out += digits[byte >> 4];
+        out += digits[byte & 0xF];
+        if (i + 1 < bytes.size())
+            out += ',';
         column += 3;
     }
     return out;
