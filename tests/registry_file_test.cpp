@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -46,20 +44,6 @@ class ScopedVariable {
     const char* name_;
     std::optional<std::string> previous_;
 };
-
-// Every entry below the folder with the bytes of the regular files, to show that nothing was
-// written.
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::string& bytes = entries[entry.path()];
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return entries;
-}
 
 HKEY openForReading(LONG& result) {
     HKEY key = nullptr;
@@ -230,7 +214,7 @@ TEST(RegistryFile, AFileThatCannotBeUsedIsIgnoredAndNeverOverwritten) {
     for (const UnusableCase& c : cases) {
         const TempConfigHome home;
         c.make(home);
-        const auto before = snapshot(home.path());
+        const auto before = home.contents();
         LONG result;
 
         testing::internal::CaptureStderr();
@@ -248,7 +232,7 @@ TEST(RegistryFile, AFileThatCannotBeUsedIsIgnoredAndNeverOverwritten) {
         EXPECT_NE(message.find(home.registryFile()), std::string::npos) << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
 
-        EXPECT_EQ(snapshot(home.path()), before) << c.name;
+        EXPECT_EQ(home.contents(), before) << c.name;
     }
 }
 

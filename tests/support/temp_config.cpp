@@ -8,11 +8,13 @@
 
 TempConfigHome::TempConfigHome() {
     std::string pattern = (std::filesystem::temp_directory_path() / "glowmites-test-XXXXXX");
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     const char* previous = std::getenv("XDG_CONFIG_HOME");
     hadPrevious_ = previous != nullptr;
-    if (previous) previous_ = previous;
+    if (previous)
+        previous_ = previous;
     setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
 }
 
@@ -39,4 +41,16 @@ std::string TempConfigHome::readRegistry() const {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::map<std::string, std::string> TempConfigHome::contents() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+        std::string& bytes = entries[entry.path()];
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return entries;
 }

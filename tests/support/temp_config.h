@@ -1,11 +1,12 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 // A private, empty XDG_CONFIG_HOME for one test, removed afterwards; the user's own settings
 // are never touched.
 class TempConfigHome {
-public:
+  public:
     TempConfigHome();
     ~TempConfigHome();
     TempConfigHome(const TempConfigHome&) = delete;
@@ -17,8 +18,11 @@ public:
     // Writes the registry file with exactly these bytes, creating its folder.
     void writeRegistry(const std::string& bytes) const;
     std::string readRegistry() const;
+    // Every entry below the folder, with the bytes of each regular file: what a test compares
+    // to show that nothing was written.
+    std::map<std::string, std::string> contents() const;
 
-private:
+  private:
     std::string path_;
     std::string previous_;
     bool hadPrevious_;
