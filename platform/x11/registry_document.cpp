@@ -73,15 +73,20 @@ ValueSlot locateValue(const RegistryDocument& document, std::string_view keyPath
     return slot;
 }
 
-bool isBlankLine(const RegistryItem& item) {
-    return item.kind == RegistryItemKind::Comment &&
-           (!item.source || item.source->find_first_not_of(" \t") == std::string::npos);
+// Whether the item ends in a blank line.
+bool endsBlank(const RegistryItem& item) {
+    if (item.kind != RegistryItemKind::Comment)
+        return false;
+    if (!item.source)
+        return true;
+    const std::size_t lastLine = item.source->rfind('\n') + 1;  // 0 when there is one line
+    return item.source->find_first_not_of(" \t", lastLine) == std::string::npos;
 }
 
 // Appends "[keyPath]" set off by blank lines, as the editor writes sections; returns the index
 // right after the header, where the section's values go.
 std::size_t appendSection(RegistryDocument& document, std::string_view keyPath) {
-    if (document.items.empty() || !isBlankLine(document.items.back()))
+    if (document.items.empty() || !endsBlank(document.items.back()))
         document.items.push_back({});
     RegistryItem header;
     header.kind = RegistryItemKind::Key;

@@ -40,7 +40,7 @@ inline constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
 inline constexpr std::string_view utf16leBom = "\xFF\xFE";
 
 enum class RegistryItemKind {
-    Comment,        // a blank line or a ; comment
+    Comment,        // blank lines and ; comments
     Key,            // [path]: the values that follow belong to this key
     KeyDeletion,    // [-path]
     Value,          // "name"=data, or @=data for the default value

@@ -141,6 +141,13 @@ class Parser {
             RegistryItem item;
             item.source = std::string(line);
             if (body.empty() || body.front() == ';') {
+                // A run of blank and comment lines is one item, which keeps a file of empty
+                // lines from costing an item per byte.
+                if (!doc_.items.empty() && doc_.items.back().kind == RegistryItemKind::Comment) {
+                    *doc_.items.back().source += '\n';
+                    *doc_.items.back().source += line;
+                    continue;
+                }
                 item.kind = RegistryItemKind::Comment;
             } else if (body.front() == '[') {
                 readKey(body, item);
