@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 
 #include "platform/registry.h"
@@ -68,8 +67,8 @@ TEST(RegistryDocument, ReadsEveryValueForm) {
         {"REGEDIT4", "\"v\"=dword:1E", REG_DWORD, {0x1e, 0, 0, 0}},
         {"REGEDIT4", "\"v\"=dword:fffffffe", REG_DWORD, {0xfe, 0xff, 0xff, 0xff}},
         {"REGEDIT4", "\"v\" = dword:2", REG_DWORD, {2, 0, 0, 0}},
-        {"REGEDIT4", "\"v\"=\"abc\"", REG_SZ, bytes(std::string("abc\0", 4))},
-        {"REGEDIT4", "\"v\"=\"a\\\\b\\\"c\"", REG_SZ, bytes(std::string("a\\b\"c\0", 6))},
+        {"REGEDIT4", "\"v\"=\"abc\"", REG_SZ, bytes("abc\0"s)},
+        {"REGEDIT4", "\"v\"=\"a\\\\b\\\"c\"", REG_SZ, bytes("a\\b\"c\0"s)},
         {"REGEDIT4", "\"v\"=\"\"", REG_SZ, {0}},
         {"REGEDIT4", "\"v\"=hex:01,02,03,04", REG_BINARY, {1, 2, 3, 4}},
         {"REGEDIT4", "\"v\"=hex:", REG_BINARY, {}},

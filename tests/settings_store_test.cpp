@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -436,7 +435,8 @@ TEST_F(SettingsStore, AFailedSaveWritesNothingAndSaysWhy) {
         EXPECT_EQ(failing.contents(), before) << c.name;
         fs::permissions(failing.path(), fs::perms::owner_all, fs::perm_options::add);
         if (fs::exists(failing.path() + "/glowmites"))
-            fs::permissions(failing.path() + "/glowmites", fs::perms::owner_all, fs::perm_options::add);
+            fs::permissions(failing.path() + "/glowmites", fs::perms::owner_all,
+                            fs::perm_options::add);
     }
 }
 

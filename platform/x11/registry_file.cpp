@@ -25,9 +25,8 @@ RegistryKey currentUser{"HKEY_CURRENT_USER", 0, {}, {}, false};
 
 struct LoadedFile {
     std::string path;
-    bool exists = false;
-    RegistryDocument document;
-    std::string fault;  // why a file that exists cannot be used; empty when it can
+    RegistryDocument document;  // empty when there is no file
+    std::string fault;          // why a file that exists cannot be used; empty when it can
 };
 
 LoadedFile loadFile() {
@@ -36,7 +35,6 @@ LoadedFile loadFile() {
     if (loaded.path.empty())
         return loaded;
     const FileContents contents = readWholeFile(loaded.path, maxRegistryFileSize);
-    loaded.exists = contents.status != FileContents::Status::Missing;
     if (contents.status == FileContents::Status::Failed) {
         loaded.fault = contents.error;
     } else if (contents.status == FileContents::Status::Read) {
