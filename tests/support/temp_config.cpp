@@ -8,13 +8,11 @@
 
 TempConfigHome::TempConfigHome() {
     std::string pattern = (std::filesystem::temp_directory_path() / "glowmites-test-XXXXXX");
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     const char* previous = std::getenv("XDG_CONFIG_HOME");
     hadPrevious_ = previous != nullptr;
-    if (previous)
-        previous_ = previous;
+    if (previous) previous_ = previous;
     setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
 }
 

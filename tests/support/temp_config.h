@@ -6,7 +6,7 @@
 // A private, empty XDG_CONFIG_HOME for one test, removed afterwards; the user's own settings
 // are never touched.
 class TempConfigHome {
-  public:
+public:
     TempConfigHome();
     ~TempConfigHome();
     TempConfigHome(const TempConfigHome&) = delete;
@@ -22,7 +22,7 @@ class TempConfigHome {
     // to show that nothing was written.
     std::map<std::string, std::string> contents() const;
 
-  private:
+private:
     std::string path_;
     std::string previous_;
     bool hadPrevious_;
