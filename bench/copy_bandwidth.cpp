@@ -2,10 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/run_results.h"
-
 #include <cstring>
 #include <vector>
+
+#include "bench/run_results.h"
 
 namespace {
 

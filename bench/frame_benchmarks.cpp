@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/run_results.h"
-
 #include "bench/vertex_stream.h"
 #include "world/world.h"
 
@@ -63,8 +62,8 @@ std::string replayBenchmarkName(const Population& population, int fps, const Vie
 }
 
 void registerFrameBenchmarks() {
-    // Drawing comes before stepping in each scene, so that the frames drawn are those right
-    // after the warm-up and the same in every run.
+    // A draw and its replay share one scene that nothing steps in between, so both draw the
+    // same frame: the one right after the warm-up.
     for (const Population& population : populations) {
         for (const int fps : frameRates) {
             for (const Viewport& viewport : {smallViewport, screenViewport}) {

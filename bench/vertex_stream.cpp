@@ -110,6 +110,8 @@ VertexStream VertexStream::capture() {
 }
 
 void VertexStream::replay() const {
+    if (vertices_.empty())
+        return;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &vertices_[0].x);
