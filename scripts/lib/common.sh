@@ -25,6 +25,10 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
                 libpng-dev)
 test_packages=(googletest libgtest-dev)
 
+# What the Windows cross build needs, and what its tests under Wine need.
+windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+windows_test_packages=(wine wine64 xvfb xdotool libx11-dev libxcomposite-dev)
+
 # Configures (once) and builds the given build folder with the given extra CMake arguments.
 build_project() {
     local dir=$1
