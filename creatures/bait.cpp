@@ -8,7 +8,9 @@
 
 namespace {
 
-double& component(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+double& component(Vec3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ Bait::Bait() {
 }
 
 void Bait::draw() {
-    if (!world.settings.draw_bait) return;
+    if (!world.settings.draw_bait)
+        return;
     glPushMatrix();
     Arrow::draw();
     glPopMatrix();
@@ -39,8 +42,10 @@ void Bait::draw() {
 void Bait::update(double dt) {
     hsva.hue = static_cast<float>(hsva.hue + dt * hueRate);
     clock += dt;
-    if (clock >= nextModeTime) startMode(nextMode);
-    while (modeEvents.isDue(clock)) endMode(modeEvents.popFront());
+    if (clock >= nextModeTime)
+        startMode(nextMode);
+    while (modeEvents.isDue(clock))
+        endMode(modeEvents.popFront());
     steer();
     velocity += acceleration * dt;
     clampComponents(velocity, speed);
@@ -57,7 +62,8 @@ void Bait::steer() {
     if (clock >= nextTurnTime) {
         for (int axis = 0; axis < 3; ++axis) {
             double& a = component(acceleration, axis);
-            if (std::floor(2 * randomUnit()) == 0) a = a < 0 ? accel : -accel;
+            if (std::floor(2 * randomUnit()) == 0)
+                a = a < 0 ? accel : -accel;
         }
         nextTurnTime = clock + 0.5 + (turnInterval - 0.5) * randomUnit();
     }

@@ -53,8 +53,7 @@ void Glowmite::chase() {
                 candidate = i;
             }
         }
-        if (candidate < world.baits.size() &&
-            distance(position, leader->position) - 1 > best) {
+        if (candidate < world.baits.size() && distance(position, leader->position) - 1 > best) {
             leader = world.baits[candidate].get();
             followTime = 0;
         }
@@ -70,9 +69,9 @@ void Glowmite::chase() {
 void Glowmite::refreshColour() {
     hsva = leader->hsva;
     const double f = leader->followerSpeed;
-    // With a follower speed of 0 the velocity is clamped to zero and the shift tends to its
-    // value at rest, -20 degrees.
-    const double shift = f != 0 ? 40 * dot(velocity, velocity) / (f * f) - 20 : -20;
-    hsva.hue = wrappedHue(static_cast<float>(hsva.hue + shift));
+    // Faster Glowmites are tinted further along the hue circle. With a follower speed of 0 the
+    // velocity is clamped to zero, so the tint takes its value at rest.
+    const double speedTint = f != 0 ? 40 * dot(velocity, velocity) / (f * f) : 0;
+    hsva.hue = wrappedHue(static_cast<float>(hsva.hue + speedTint - 20));
     rgba = hsvToRgb(hsva);
 }

@@ -29,12 +29,14 @@ void Bait::startMode(int key) {
             hueRate = speedFactor * s.hue_rate;
             break;
         case BaitModeBreather:
-            if (loopTarget || speed == 0) break;
+            if (loopTarget || speed == 0)
+                break;
             speed = 0;
             modeEvents.schedule(key, clock + 2 + randomUnit());
             break;
         case BaitModeLoop: {
-            if (loopTarget || speed == 0) break;
+            if (loopTarget || speed == 0)
+                break;
             Vec3 offset;
             offset.x = 20 * randomUnit() - 10;
             offset.y = 20 * randomUnit() - 10;
@@ -71,15 +73,26 @@ void Bait::startMode(int key) {
 void Bait::endMode(int key) {
     const Settings& s = world.settings;
     switch (key) {
-        case BaitModeBreather: speed = speedFactor * s.bspeed; break;
+        case BaitModeBreather:
+            speed = speedFactor * s.bspeed;
+            break;
         case BaitModeLoop:
             loopTarget.reset();
             accel = speedFactor * s.baccel;
             break;
-        case BaitModePsychedelic: hueRate = speedFactor * s.hue_rate; break;
-        case BaitModeGlow: glowTails = false; break;
-        case BaitModeHyper: restoreNormalSpeeds(*this); break;
-        case BaitModeFaded: hsva.saturation = 0.8f; break;
-        default: break;
+        case BaitModePsychedelic:
+            hueRate = speedFactor * s.hue_rate;
+            break;
+        case BaitModeGlow:
+            glowTails = false;
+            break;
+        case BaitModeHyper:
+            restoreNormalSpeeds(*this);
+            break;
+        case BaitModeFaded:
+            hsva.saturation = 0.8f;
+            break;
+        default:
+            break;
     }
 }

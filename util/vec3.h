@@ -51,5 +51,5 @@ inline Vec3 towards(const Vec3& from, const Vec3& to, double magnitude) {
     if (l == 0) {
         return {};
     }
-    return d * (magnitude / l);
+    return Vec3{d.x / l, d.y / l, d.z / l} * magnitude;
 }

@@ -1,0 +1,87 @@
+// glowmites-render: runs the real World without a window and writes its frames as PNG files.
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <variant>
+
+#include "saver/settings.h"
+#include "tools/offscreen_frame.h"
+#include "tools/render_options.h"
+#include "tools/world_frames.h"
+
+namespace {
+
+constexpr int usageError = 2;
+constexpr int runError = 1;
+
+void complain(const std::string& message) {
+    std::fprintf(stderr, "glowmites-render: %s\n", message.c_str());
+}
+
+bool write(const OffscreenFrame& frame, const std::string& path) {
+    std::string error;
+    if (writePng(path, frame.image(), error))
+        return true;
+    complain(error);
+    return false;
+}
+
+unsigned seedFromClock() {
+    const auto ticks = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<unsigned>(
+        std::chrono::duration_cast<std::chrono::microseconds>(ticks).count());
+}
+
+int run(const RenderOptions& options) {
+    loadSettings();
+    OffscreenFrame frame(options.width, options.height);
+    unsigned seed;
+    if (options.seed) {
+        seed = *options.seed;
+    } else {
+        seed = seedFromClock();
+        complain("seed " + std::to_string(seed));
+    }
+    startWorld(options.width, options.height, seed);
+    const int frames = options.frameCount();
+    const double dt = 1 / options.fps;
+    if (frames == 0)
+        renderStillWorldFrame();
+    for (int k = 1; k <= frames; ++k) {
+        renderWorldFrame(dt);
+        if (options.every > 0 && k % options.every == 0 &&
+            !write(frame, frameFileName(options.out, k)))
+            return runError;
+    }
+    if (options.every == 0 && !write(frame, options.out))
+        return runError;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = parseRenderOptions(args);
+    if (const auto* error = std::get_if<OptionError>(&parsed)) {
+        complain(error->message + " (see --help)");
+        return usageError;
+    }
+    const auto& options = std::get<RenderOptions>(parsed);
+    if (options.help) {
+        std::fputs(renderUsage().c_str(), stdout);
+        return 0;
+    }
+    try {
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        complain("not enough memory for this frame size and these settings");
+        return runError;
+    } catch (const std::exception& e) {
+        complain(e.what());
+        return runError;
+    }
+}

@@ -1,0 +1,171 @@
+#include "tools/render_options.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// The whole of `text` as a number: no sign where T has none, no spaces, nothing left over.
+template <typename T>
+std::optional<T> parseNumber(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::string> parseSize(std::string_view text, RenderOptions& options) {
+    const std::string wrong =
+        "--size needs WIDTHxHEIGHT in pixels, for example 640x360, not " + quoted(text);
+    const std::size_t cross = text.find('x');
+    if (cross == std::string_view::npos)
+        return wrong;
+    const auto width = parseNumber<int>(text.substr(0, cross));
+    const auto height = parseNumber<int>(text.substr(cross + 1));
+    if (!width || !height)
+        return wrong;
+    if (*width <= 0 || *height <= 0)
+        return "--size must be at least 1x1, not " + quoted(text);
+    if (*width > maxFrameSide || *height > maxFrameSide ||
+        static_cast<long long>(*width) * *height > maxFramePixels)
+        return "--size " + quoted(text) + " is too large: at most " + std::to_string(maxFrameSide) +
+               " pixels a side and " + std::to_string(maxFramePixels) + " pixels in all";
+    options.width = *width;
+    options.height = *height;
+    return std::nullopt;
+}
+
+std::optional<std::string> parseValue(std::string_view option, std::string_view text,
+                                      RenderOptions& options) {
+    if (option == "--size")
+        return parseSize(text, options);
+    if (option == "--seed") {
+        const auto seed = parseNumber<unsigned>(text);
+        if (!seed)
+            return "--seed needs a whole number from 0 to " +
+                   std::to_string(std::numeric_limits<unsigned>::max()) + ", not " + quoted(text);
+        options.seed = *seed;
+    } else if (option == "--fps") {
+        const auto fps = parseNumber<double>(text);
+        if (!fps || *fps <= 0)
+            return "--fps needs a number of frames per second above 0, not " + quoted(text);
+        options.fps = *fps;
+    } else if (option == "--seconds") {
+        const auto seconds = parseNumber<double>(text);
+        if (!seconds || *seconds < 0)
+            return "--seconds needs a number of seconds, 0 or more, not " + quoted(text);
+        options.seconds = *seconds;
+    } else if (option == "--every") {
+        const auto every = parseNumber<int>(text);
+        if (!every || *every <= 0)
+            return "--every needs a whole number of frames above 0, not " + quoted(text);
+        options.every = *every;
+    } else {
+        if (text.empty())
+            return std::string("--out needs a file name");
+        options.out = text;
+    }
+    return std::nullopt;
+}
+
+bool takesValue(std::string_view option) {
+    for (const char* name : {"--size", "--seed", "--fps", "--seconds", "--out", "--every"})
+        if (option == name)
+            return true;
+    return false;
+}
+
+// A sequence's name holds exactly one %d and no other %: it becomes a file name by replacing
+// that %d, so nothing of it is ever read as a format.
+bool isFramePattern(const std::string& name) {
+    const std::size_t percent = name.find('%');
+    return percent != std::string::npos && name.compare(percent, 2, "%d") == 0 &&
+           name.find('%', percent + 1) == std::string::npos;
+}
+
+std::optional<std::string> checkCombination(const RenderOptions& options) {
+    if (options.out.empty())
+        return std::string("--out FILE.png is required");
+    if (options.seconds * options.fps > INT_MAX - 0.5)
+        return "--seconds times --fps makes more than " + std::to_string(INT_MAX) + " frames";
+    const bool hasFrameNumber = options.out.find("%d") != std::string::npos;
+    if (options.every == 0) {
+        if (hasFrameNumber)
+            return "--out " + quoted(options.out) + " has a %d: add --every K for a sequence";
+        return std::nullopt;
+    }
+    if (!isFramePattern(options.out))
+        return "with --every, --out needs exactly one %d for the frame number and no other %, "
+               "not " +
+               quoted(options.out);
+    if (options.every > options.frameCount())
+        return "--every " + std::to_string(options.every) + " writes no frame: the run has " +
+               std::to_string(options.frameCount()) + " frames";
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RenderOptions::frameCount() const {
+    return static_cast<int>(std::lround(seconds * fps));
+}
+
+std::variant<RenderOptions, OptionError> parseRenderOptions(
+    const std::vector<std::string_view>& args) {
+    RenderOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
+        if (!takesValue(arg)) {
+            if (arg.starts_with("-"))
+                return OptionError{"unknown option " + quoted(arg)};
+            return OptionError{"unexpected argument " + quoted(arg)};
+        }
+        if (i + 1 == args.size())
+            return OptionError{std::string(arg) + " needs a value"};
+        if (auto error = parseValue(arg, args[++i], options))
+            return OptionError{*error};
+    }
+    if (auto error = checkCombination(options))
+        return OptionError{*error};
+    return options;
+}
+
+std::string frameFileName(const std::string& pattern, int frame) {
+    std::string name = pattern;
+    name.replace(name.find("%d"), 2, std::to_string(frame));
+    return name;
+}
+
+std::string renderUsage() {
+    return "Usage: glowmites-render --out FILE.png [options]\n"
+           "Runs the Glowmites world without a window and writes frames as PNG images.\n"
+           "The settings come from the current user's store, as for the saver.\n"
+           "\n"
+           "  --size WxH      frame size in pixels (default 640x360)\n"
+           "  --seed N        seed of the random source (default: from the clock, printed on\n"
+           "                  stderr so that the run can be repeated)\n"
+           "  --fps F         frames per second: each frame steps the world by 1/F seconds,\n"
+           "                  at most 0.1 s a step as in the saver (default 20)\n"
+           "  --seconds S     world time to run; the run has round(S x F) frames (default 10)\n"
+           "  --out FILE.png  where the last frame goes; with --every, a name holding one %d\n"
+           "                  that becomes the frame number (frames%d.png)\n"
+           "  --every K       write every K-th frame instead of only the last\n"
+           "  --help          show this text\n";
+}

@@ -1,0 +1,34 @@
+#include "tools/world_frames.h"
+
+#include <GL/gl.h>
+
+#include "util/utils.h"
+#include "world/world.h"
+
+void startWorld(int width, int height, unsigned seed) {
+    glViewport(0, 0, width, height);
+    world.setupView(width, height);
+    seedRandom(seed);
+    world.populate();
+}
+
+namespace {
+
+void drawWorld() {
+    world.applyCamera();
+    world.draw();
+    glFinish();
+}
+
+}  // namespace
+
+void renderWorldFrame(double dt) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    world.step(dt);
+    drawWorld();
+}
+
+void renderStillWorldFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawWorld();
+}
