@@ -4,29 +4,30 @@
 #include <cstdio>
 #include <limits>
 
+#include "saver/resource.h"
 #include "util/utils.h"
 
 double fps = defaultFps;
 
 const SettingValue settingValues[settingValueCount] = {
-    {"minbaits", StoredForm::Count, &Settings::minbaits, 1000},
-    {"maxbaits", StoredForm::Count, &Settings::maxbaits, 1001},
-    {"minmites", StoredForm::Count, &Settings::minmites, 1002},
-    {"maxmites", StoredForm::Count, &Settings::maxmites, 1003},
-    {"fsize", StoredForm::Tenths, &Settings::fsize, 1004},
-    {"bspeed", StoredForm::Whole, &Settings::bspeed, 1005},
-    {"baccel", StoredForm::Whole, &Settings::baccel, 1006},
-    {"fspeed", StoredForm::Whole, &Settings::fspeed, 1007},
-    {"faccel", StoredForm::Whole, &Settings::faccel, 1008},
-    {"hue_rate", StoredForm::Whole, &Settings::hue_rate, 1009},
-    {"tail_length", StoredForm::Tenths, &Settings::tail_length, 1010},
-    {"tail_width", StoredForm::Tenths, &Settings::tail_width, 1011},
-    {"tail_opaq", StoredForm::Hundredths, &Settings::tail_opaq, 1012},
-    {"glow_factor", StoredForm::Tenths, &Settings::glow_factor, 1013},
-    {"wind_speed", StoredForm::Tenths, &Settings::wind_speed, 1014},
-    {"draw_bait", StoredForm::Flag, &Settings::draw_bait, 1015},
-    {"fast_forward", StoredForm::Count, &Settings::fast_forward, 1016},
-    {"fps", StoredForm::Whole, &fps, 1017},
+    {"minbaits", StoredForm::Count, &Settings::minbaits, IDC_MINBAITS},
+    {"maxbaits", StoredForm::Count, &Settings::maxbaits, IDC_MAXBAITS},
+    {"minmites", StoredForm::Count, &Settings::minmites, IDC_MINMITES},
+    {"maxmites", StoredForm::Count, &Settings::maxmites, IDC_MAXMITES},
+    {"fsize", StoredForm::Tenths, &Settings::fsize, IDC_FSIZE},
+    {"bspeed", StoredForm::Whole, &Settings::bspeed, IDC_BSPEED},
+    {"baccel", StoredForm::Whole, &Settings::baccel, IDC_BACCEL},
+    {"fspeed", StoredForm::Whole, &Settings::fspeed, IDC_FSPEED},
+    {"faccel", StoredForm::Whole, &Settings::faccel, IDC_FACCEL},
+    {"hue_rate", StoredForm::Whole, &Settings::hue_rate, IDC_HUE_RATE},
+    {"tail_length", StoredForm::Tenths, &Settings::tail_length, IDC_TAIL_LENGTH},
+    {"tail_width", StoredForm::Tenths, &Settings::tail_width, IDC_TAIL_WIDTH},
+    {"tail_opaq", StoredForm::Hundredths, &Settings::tail_opaq, IDC_TAIL_OPAQ},
+    {"glow_factor", StoredForm::Tenths, &Settings::glow_factor, IDC_GLOW_FACTOR},
+    {"wind_speed", StoredForm::Tenths, &Settings::wind_speed, IDC_WIND_SPEED},
+    {"draw_bait", StoredForm::Flag, &Settings::draw_bait, IDC_DRAW_BAIT},
+    {"fast_forward", StoredForm::Count, &Settings::fast_forward, IDC_FAST_FORWARD},
+    {"fps", StoredForm::Whole, &fps, IDC_FPS},
 };
 
 namespace {

@@ -22,8 +22,11 @@ ensure_packages() {
 
 # What building the project needs.
 build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libosmesa6-dev
-                libpng-dev)
-test_packages=(googletest libgtest-dev)
+                libpng-dev libgtk-3-dev fonts-dejavu-core)
+# Xvfb and xdotool drive the settings dialog; windres (with the MinGW preprocessor) checks that
+# the Windows resource compiler reads the dialog template as the Linux build does.
+test_packages=(googletest libgtest-dev xvfb xdotool binutils-mingw-w64-x86-64
+               gcc-mingw-w64-x86-64-win32)
 
 # What the Windows cross build needs, and what its tests under Wine need.
 windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)

@@ -1,0 +1,80 @@
+#pragma once
+
+// The Win32 dialog functions the configuration dialog uses. On Windows they come from the system;
+// on Linux platform/x11 shows the dialog templates of the saver's resource script with GTK 3.
+
+#include "platform/win32_types.h"
+
+#ifndef _WIN32
+using DLGPROC = BOOL(CALLBACK*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A resource identifier in the place of a resource name.
+inline LPSTR MAKEINTRESOURCEA(int id) {
+    return reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(static_cast<WORD>(id)));
+}
+
+inline constexpr WORD LOWORD(UINT_PTR value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+inline constexpr WORD HIWORD(UINT_PTR value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
+inline constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+    return static_cast<WPARAM>(static_cast<DWORD>(low) | static_cast<DWORD>(high) << 16);
+}
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// Notification codes in the high word of a WM_COMMAND's wParam.
+inline constexpr WORD BN_CLICKED = 0;
+inline constexpr WORD EN_CHANGE = 0x0300;
+
+inline constexpr UINT BST_UNCHECKED = 0;
+inline constexpr UINT BST_CHECKED = 1;
+
+// Window and control styles of dialog templates.
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD DS_SETFONT = 0x40;
+inline constexpr DWORD DS_MODALFRAME = 0x80;
+inline constexpr DWORD SS_LEFT = 0x0;
+inline constexpr DWORD SS_CENTER = 0x1;
+inline constexpr DWORD SS_RIGHT = 0x2;
+inline constexpr DWORD ES_LEFT = 0x0;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x80;
+inline constexpr DWORD ES_NUMBER = 0x2000;
+inline constexpr DWORD BS_PUSHBUTTON = 0x0;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+inline constexpr DWORD BS_TYPEMASK = 0xF;
+
+// Shows the dialog template `templateName` (a MAKEINTRESOURCEA identifier) modally and returns
+// the result given to EndDialog, or -1 when the dialog cannot be shown (no display, no such
+// template; the reason goes to stderr). The dialog procedure gets WM_INITDIALOG with `initParam`
+// and WM_COMMAND (identifier | notification code << 16) for clicks, edits, Enter, Escape and the
+// close box. `owner` is not used: the window is placed on the screen by the template position.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                        LPARAM initParam);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+
+// The field's text as a number: leading and trailing blanks are skipped, a minus sign is taken
+// only when `isSigned`; empty text, anything else or a value out of range reads as 0 with
+// *translated FALSE. A missing control reads as 0.
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+// Shows `value` in the field, as a signed number when `isSigned`. A missing control is ignored.
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+
+// Copies string resource `id` into `buffer` (at most size - 1 characters and a terminating
+// zero) and returns the number of characters copied; 0 when there is no such string.
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+#endif

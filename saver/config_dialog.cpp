@@ -1,0 +1,94 @@
+#include "saver/config_dialog.h"
+
+#include "platform/dialog.h"
+#include "platform/screensaver.h"
+#include "saver/resource.h"
+#include "saver/settings.h"
+#include "world/world.h"
+
+namespace {
+
+// Field k of a weight column shows mode key k + 1, the mode its label names. Key 0 (no mode
+// change) has no field and keeps its weight.
+constexpr int firstFieldKey = 1;
+
+int baitModeField(int key) {
+    return IDC_WEIGHT_NORMAL + key - firstFieldKey;
+}
+int majorModeField(int key) {
+    return IDC_WEIGHT_ALL_SWARM + key - firstFieldKey;
+}
+
+void showWeights(HWND dialog, const WeightedTable& table, int (*field)(int)) {
+    for (const WeightedEntry& entry : table.entries()) {
+        if (entry.key < firstFieldKey || entry.key >= modeKeyCount)
+            continue;
+        SetDlgItemInt(dialog, field(entry.key),
+                      static_cast<UINT>(toStored(entry.weight, StoredForm::Whole)), FALSE);
+    }
+}
+
+void readWeights(HWND dialog, WeightedTable& table, int (*field)(int)) {
+    for (int key = firstFieldKey; key < modeKeyCount; ++key)
+        table.setWeight(key, GetDlgItemInt(dialog, field(key), nullptr, FALSE));
+}
+
+}  // namespace
+
+void fillDialog(HWND dialog) {
+    for (const SettingValue& value : settingValues) {
+        const double current = settingAsDouble(value, world.settings);
+        if (value.form == StoredForm::Flag) {
+            CheckDlgButton(dialog, value.dialogId, current != 0 ? BST_CHECKED : BST_UNCHECKED);
+        } else {
+            SetDlgItemInt(dialog, value.dialogId, static_cast<UINT>(toStored(current, value.form)),
+                          TRUE);
+        }
+    }
+    showWeights(dialog, world.baitModeWeights, baitModeField);
+    showWeights(dialog, world.majorModeWeights, majorModeField);
+}
+
+void applyDialog(HWND dialog) {
+    for (const SettingValue& value : settingValues) {
+        if (value.form == StoredForm::Flag) {
+            setSetting(value, world.settings,
+                       IsDlgButtonChecked(dialog, value.dialogId) == BST_CHECKED ? 1 : 0);
+        } else {
+            const auto shown =
+                static_cast<std::int32_t>(GetDlgItemInt(dialog, value.dialogId, nullptr, TRUE));
+            setSetting(value, world.settings, fromStored(shown, value.form));
+        }
+    }
+    readWeights(dialog, world.baitModeWeights, baitModeField);
+    readWeights(dialog, world.majorModeWeights, majorModeField);
+    saveSettings();
+}
+
+BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        LoadStringA(hMainInstance, IDS_DESCRIPTION, szAppName, appNameSize);
+        loadSettings();
+        fillDialog(dialog);
+        return TRUE;  // the dialog manager focuses the first tab stop
+    }
+    if (message != WM_COMMAND)
+        return FALSE;
+    // The whole wParam: only clicks (notification code 0), Enter and Escape count.
+    switch (wParam) {
+        case IDOK:
+            applyDialog(dialog);
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        case IDC_RESTORE_DEFAULTS:
+            world.setDefaults();
+            fps = defaultFps;
+            fillDialog(dialog);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}

@@ -1,0 +1,515 @@
+// The configuration dialog in this process: the real GTK dialog on a private X server, driven
+// through its widgets and through real key presses from xdotool.
+
+#include "platform/x11/dialog_gtk.h"
+
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's None macro would rename one of gtest's types.
+#include <gdk/gdkx.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/screensaver.h"
+#include "saver/resource.h"
+#include "saver/settings.h"
+#include "support/dialog_display.h"
+#include "support/temp_config.h"
+#include "world/world.h"
+
+namespace {
+
+using Scenario = std::function<void(HWND)>;
+
+struct Session {
+    Scenario* scenario;
+    HWND dialog;
+};
+
+// Runs the scenario once the dialog is up; it ends the dialog the way a user would.
+gboolean runScenario(gpointer data) {
+    auto* session = static_cast<Session*>(data);
+    (*session->scenario)(session->dialog);
+    GtkWidget* window = dialogWindowWidget(session->dialog);
+    if (window && gtk_widget_get_visible(window)) {
+        ADD_FAILURE() << "the scenario left the dialog open";
+        EndDialog(session->dialog, -2);
+    }
+    delete session;
+    return G_SOURCE_REMOVE;
+}
+
+// The saver's dialog procedure, which also starts the test's scenario after WM_INITDIALOG.
+BOOL CALLBACK testProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const BOOL handled = ScreenSaverConfigureDialog(dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG)
+        g_idle_add(runScenario, new Session{reinterpret_cast<Scenario*>(lParam), dialog});
+    return handled;
+}
+
+// Opens the dialog as the saver's configuration run does and returns its result.
+INT_PTR runDialog(Scenario scenario) {
+    return DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_CONFIGURE), nullptr, testProcedure,
+                           reinterpret_cast<LPARAM>(&scenario));
+}
+
+// Lets GTK handle everything the X server has sent so far.
+void pumpEvents() {
+    for (int round = 0; round < 2; ++round) {
+        gdk_display_sync(gdk_display_get_default());
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+}
+
+void xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    ASSERT_EQ(runProgram(command).status, 0) << "xdotool " << args.front() << " failed";
+    pumpEvents();
+}
+
+// Gives the dialog the keyboard, as a window manager does when it is shown.
+void focusDialog(HWND dialog) {
+    GtkWidget* window = dialogWindowWidget(dialog);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gtk_widget_get_mapped(window) && std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    const auto id = GDK_WINDOW_XID(gtk_widget_get_window(window));
+    xdotool({"windowfocus", "--sync", std::to_string(id)});
+    while (!gtk_window_has_toplevel_focus(GTK_WINDOW(window)) &&
+           std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(gtk_window_has_toplevel_focus(GTK_WINDOW(window)));
+}
+
+std::string fieldText(HWND dialog, int id) {
+    return gtk_entry_get_text(GTK_ENTRY(dialogItemWidget(dialog, id)));
+}
+
+void setFieldText(HWND dialog, int id, const char* text) {
+    gtk_entry_set_text(GTK_ENTRY(dialogItemWidget(dialog, id)), text);
+}
+
+void click(HWND dialog, int id) {
+    gtk_button_clicked(GTK_BUTTON(dialogItemWidget(dialog, id)));
+}
+
+int focusedId(HWND dialog) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialogWindowWidget(dialog)));
+    for (const DialogControl& control : saverResources().dialogs.front().controls)
+        if (control.id != IDC_STATIC && dialogItemWidget(dialog, control.id) == focus)
+            return control.id;
+    return 0;
+}
+
+const SettingValue& settingShownIn(int id) {
+    for (const SettingValue& value : settingValues)
+        if (value.dialogId == id)
+            return value;
+    throw std::logic_error("no setting is shown in field " + std::to_string(id));
+}
+
+double weightOf(const WeightedTable& table, int key) {
+    return table.entries().at(key).weight;
+}
+
+class ConfigDialog : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus on the private server
+        sharedXServer();
+    }
+
+    void SetUp() override { startFresh(); }
+
+    static void startFresh() {
+        world.reset();
+        fps = defaultFps;
+    }
+
+    bool storeWorks() const { return registryKeepsValues(home.registryFile()); }
+
+    // The state a later configuration or saver run starts from.
+    static void reload() {
+        startFresh();
+        loadSettings();
+    }
+
+    TempConfigHome home;
+};
+
+TEST_F(ConfigDialog, ShowsTheDefaultsWhenNothingIsStored) {
+    const std::vector<std::pair<int, const char*>> shown = {
+        {IDC_FPS, "20"},
+        {IDC_FAST_FORWARD, "1"},
+        {IDC_MINBAITS, "2"},
+        {IDC_MAXBAITS, "5"},
+        {IDC_MINMITES, "100"},
+        {IDC_MAXMITES, "175"},
+        {IDC_FSIZE, "15"},
+        {IDC_FSPEED, "100"},
+        {IDC_FACCEL, "300"},
+        {IDC_BSPEED, "50"},
+        {IDC_BACCEL, "600"},
+        {IDC_HUE_RATE, "15"},
+        {IDC_GLOW_FACTOR, "20"},
+        {IDC_TAIL_LENGTH, "22"},
+        {IDC_TAIL_WIDTH, "25"},
+        {IDC_WIND_SPEED, "30"},
+        {IDC_TAIL_OPAQ, "60"},
+        // Each weight field shows the weight of the mode its label names: keys 1 to 7.
+        {IDC_WEIGHT_NORMAL, "20"},
+        {IDC_WEIGHT_BREATHER, "10"},
+        {IDC_WEIGHT_LOOP, "10"},
+        {IDC_WEIGHT_PSYCHEDELIC, "10"},
+        {IDC_WEIGHT_GLOW, "15"},
+        {IDC_WEIGHT_HYPER, "10"},
+        {IDC_WEIGHT_FADED, "10"},
+        {IDC_WEIGHT_ALL_SWARM, "5"},
+        {IDC_WEIGHT_KILL, "10"},
+        {IDC_WEIGHT_CREATE, "10"},
+        {IDC_WEIGHT_WIND, "10"},
+        {IDC_WEIGHT_MATRIX, "10"},
+        {IDC_WEIGHT_SPLIT, "10"},
+        {IDC_WEIGHT_MERGE, "10"},
+    };
+    const INT_PTR result = runDialog([&](HWND dialog) {
+        for (const auto& [id, text] : shown)
+            EXPECT_EQ(fieldText(dialog, id), text) << "field " << id;
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DRAW_BAIT), BST_UNCHECKED);
+        EXPECT_EQ(focusedId(dialog), IDC_FPS);
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialogWindowWidget(dialog))),
+                     "Glowmites Screen Saver");
+        click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(szAppName, "Glowmites");
+}
+
+TEST_F(ConfigDialog, OkStoresWhatTheFieldsShow) {
+    struct Case {
+        int id;
+        const char* typed;
+        double value;          // the value OK sets
+        const char* reopened;  // what the field shows in the next run
+        std::function<double()> current;
+    };
+    auto setting = [](int id) {
+        return [id] { return settingAsDouble(settingShownIn(id), world.settings); };
+    };
+    const std::vector<Case> cases = {
+        {IDC_FSIZE, "35", 3.5, "35", setting(IDC_FSIZE)},
+        {IDC_TAIL_OPAQ, "45", 0.45, "45", setting(IDC_TAIL_OPAQ)},
+        {IDC_TAIL_OPAQ, "29", 0.29, "29", setting(IDC_TAIL_OPAQ)},
+        {IDC_FPS, "", 0, "0", setting(IDC_FPS)},
+        {IDC_MAXMITES, "99999999999", 0, "0", setting(IDC_MAXMITES)},  // out of range reads 0
+        {IDC_WIND_SPEED, "7", 0.7, "7", setting(IDC_WIND_SPEED)},
+        {IDC_WEIGHT_FADED, "4", 4, "4", [] { return weightOf(world.baitModeWeights, 7); }},
+        {IDC_WEIGHT_ALL_SWARM, "0", 0, "0", [] { return weightOf(world.majorModeWeights, 1); }},
+    };
+    const bool store = storeWorks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.id) + " typed \"" + c.typed + "\"");
+        startFresh();
+        EXPECT_EQ(runDialog([&](HWND dialog) {
+                      setFieldText(dialog, c.id, c.typed);
+                      click(dialog, IDOK);
+                  }),
+                  1);
+        EXPECT_DOUBLE_EQ(c.current(), c.value);
+        if (!store)
+            continue;
+        reload();
+        EXPECT_DOUBLE_EQ(c.current(), c.value);
+        startFresh();
+        runDialog([&](HWND dialog) {
+            EXPECT_EQ(fieldText(dialog, c.id), c.reopened);
+            click(dialog, IDCANCEL);
+        });
+    }
+    if (!store)
+        GTEST_SKIP() << "this build's registry does not keep values yet";
+}
+
+TEST_F(ConfigDialog, CheckBoxSetsDrawBait) {
+    EXPECT_EQ(runDialog([](HWND dialog) {
+                  click(dialog, IDC_DRAW_BAIT);
+                  click(dialog, IDOK);
+              }),
+              1);
+    EXPECT_TRUE(world.settings.draw_bait);
+}
+
+TEST_F(ConfigDialog, OkWithTheDefaultsKeepsEveryWeight) {
+    const double bait[] = {10, 20, 10, 10, 10, 15, 10, 10};
+    const double major[] = {10, 5, 10, 10, 10, 10, 10, 10};
+    runDialog([](HWND dialog) { click(dialog, IDOK); });
+    for (int key = 0; key < modeKeyCount; ++key) {
+        EXPECT_EQ(weightOf(world.baitModeWeights, key), bait[key]) << "bait mode " << key;
+        EXPECT_EQ(weightOf(world.majorModeWeights, key), major[key]) << "major mode " << key;
+    }
+    EXPECT_EQ(world.baitModeWeights.total(), 95);
+    EXPECT_EQ(world.majorModeWeights.total(), 75);
+}
+
+TEST_F(ConfigDialog, WeightFieldsEditTheModesTheirLabelsName) {
+    if (!storeWorks())
+        GTEST_SKIP() << "this build's registry does not keep values yet";
+    for (int key = 0; key < modeKeyCount; ++key) {
+        world.baitModeWeights.setWeight(key, 100 + key);
+        world.majorModeWeights.setWeight(key, 200 + key);
+    }
+    saveSettings();
+    startFresh();
+    runDialog([](HWND dialog) {
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_NORMAL + k), std::to_string(101 + k));
+            EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_ALL_SWARM + k), std::to_string(201 + k));
+        }
+        click(dialog, IDOK);
+    });
+    reload();
+    for (int key = 0; key < modeKeyCount; ++key) {
+        EXPECT_EQ(weightOf(world.baitModeWeights, key), 100 + key) << "bait mode " << key;
+        EXPECT_EQ(weightOf(world.majorModeWeights, key), 200 + key) << "major mode " << key;
+    }
+}
+
+TEST_F(ConfigDialog, RestoreDefaultsShowsTheDefaultsAndStoresNothing) {
+    const bool store = storeWorks();
+    fps = 30;
+    world.settings.fsize = 2.5;
+    saveSettings();
+    startFresh();
+    const INT_PTR result = runDialog([&](HWND dialog) {
+        EXPECT_EQ(fieldText(dialog, IDC_FPS), store ? "30" : "20");
+        setFieldText(dialog, IDC_WEIGHT_MERGE, "3");
+        click(dialog, IDC_RESTORE_DEFAULTS);
+        EXPECT_EQ(fieldText(dialog, IDC_FPS), "20");
+        EXPECT_EQ(fieldText(dialog, IDC_FSIZE), "15");
+        EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_MERGE), "10");
+        EXPECT_EQ(fps, 20);
+        EXPECT_TRUE(gtk_widget_get_visible(dialogWindowWidget(dialog)));
+        click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    if (!store)
+        GTEST_SKIP() << "this build's registry does not keep values yet";
+    reload();
+    EXPECT_EQ(fps, 30);
+    EXPECT_EQ(world.settings.fsize, 2.5);
+}
+
+TEST_F(ConfigDialog, CommandsWithANotificationCodeAreIgnored) {
+    const INT_PTR result = runDialog([](HWND dialog) {
+        setFieldText(dialog, IDC_FSIZE, "35");
+        for (const int id : {IDOK, IDCANCEL, IDC_RESTORE_DEFAULTS}) {
+            EXPECT_FALSE(ScreenSaverConfigureDialog(dialog, WM_COMMAND, MAKEWPARAM(id, 1), 0))
+                << "command " << id;
+        }
+        EXPECT_EQ(fieldText(dialog, IDC_FSIZE), "35");
+        EXPECT_EQ(world.settings.fsize, 1.5);
+        EXPECT_TRUE(gtk_widget_get_visible(dialogWindowWidget(dialog)));
+        click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(world.settings.fsize, 1.5);
+}
+
+TEST_F(ConfigDialog, WaysToCloseTheDialog) {
+    struct Case {
+        const char* how;
+        std::function<void(HWND)> close;
+        INT_PTR result;
+        bool applied;
+    };
+    auto press = [](const char* key) {
+        return [key](HWND dialog) {
+            focusDialog(dialog);
+            xdotool({"key", key});
+        };
+    };
+    const std::vector<Case> cases = {
+        {"Enter in a field", press("Return"), 1, true},
+        {"Escape", press("Escape"), 0, false},
+        {"the close box",
+         [](HWND dialog) {
+             gtk_window_close(GTK_WINDOW(dialogWindowWidget(dialog)));
+             pumpEvents();
+         },
+         0, false},
+        {"OK", [](HWND dialog) { click(dialog, IDOK); }, 1, true},
+        {"Cancel", [](HWND dialog) { click(dialog, IDCANCEL); }, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::filesystem::remove(home.registryFile());
+        startFresh();
+        EXPECT_EQ(runDialog([&](HWND dialog) {
+                      setFieldText(dialog, IDC_FSIZE, "35");
+                      c.close(dialog);
+                  }),
+                  c.result);
+        EXPECT_EQ(world.settings.fsize, c.applied ? 3.5 : 1.5);
+    }
+}
+
+TEST_F(ConfigDialog, KeyboardFollowsTheTemplate) {
+    const std::vector<int> tabOrder = {IDC_FAST_FORWARD,
+                                       IDC_MINBAITS,
+                                       IDC_MINMITES,
+                                       IDC_MAXBAITS,
+                                       IDC_MAXMITES,
+                                       IDC_DRAW_BAIT,
+                                       IDC_FSIZE,
+                                       IDC_FSPEED,
+                                       IDC_FACCEL,
+                                       IDC_BSPEED,
+                                       IDC_BACCEL,
+                                       IDC_HUE_RATE,
+                                       IDC_GLOW_FACTOR,
+                                       IDC_TAIL_LENGTH,
+                                       IDC_TAIL_WIDTH,
+                                       IDC_TAIL_OPAQ,
+                                       IDC_WIND_SPEED,
+                                       IDC_WEIGHT_NORMAL,
+                                       IDC_WEIGHT_BREATHER,
+                                       IDC_WEIGHT_LOOP,
+                                       IDC_WEIGHT_PSYCHEDELIC,
+                                       IDC_WEIGHT_GLOW,
+                                       IDC_WEIGHT_HYPER,
+                                       IDC_WEIGHT_FADED,
+                                       IDC_WEIGHT_ALL_SWARM,
+                                       IDC_WEIGHT_KILL,
+                                       IDC_WEIGHT_CREATE,
+                                       IDC_WEIGHT_WIND,
+                                       IDC_WEIGHT_MATRIX,
+                                       IDC_WEIGHT_SPLIT,
+                                       IDC_WEIGHT_MERGE,
+                                       IDOK,
+                                       IDC_RESTORE_DEFAULTS,
+                                       IDCANCEL,
+                                       IDC_FPS};
+    const INT_PTR result = runDialog([&](HWND dialog) {
+        focusDialog(dialog);
+        ASSERT_EQ(focusedId(dialog), IDC_FPS);
+        // The field's text is selected on focus; typed non-digits are refused.
+        xdotool({"type", "--delay", "20", "4a-5"});
+        EXPECT_EQ(fieldText(dialog, IDC_FPS), "45");
+        // Pasted text is not filtered.
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "7x", -1);
+        xdotool({"key", "ctrl+a", "ctrl+v"});
+        EXPECT_EQ(fieldText(dialog, IDC_FPS), "7x");
+        BOOL translated = TRUE;
+        EXPECT_EQ(GetDlgItemInt(dialog, IDC_FPS, &translated, TRUE), 0u);
+        EXPECT_FALSE(translated);
+
+        for (const int id : tabOrder) {
+            xdotool({"key", "Tab"});
+            EXPECT_EQ(focusedId(dialog), id);
+        }
+        xdotool({"key", "shift+Tab"});
+        EXPECT_EQ(focusedId(dialog), IDCANCEL);
+        // Enter presses the focused push button, here Cancel.
+        xdotool({"key", "Return"});
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fps, 20);
+}
+
+TEST_F(ConfigDialog, FieldsReadAndWriteNumbersAsWindowsDoes) {
+    struct Case {
+        const char* text;
+        UINT asSigned;
+        bool signedOk;
+        UINT asUnsigned;
+        bool unsignedOk;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, false, 0, false},
+        {"abc", 0, false, 0, false},
+        {"12", 12, true, 12, true},
+        {" 12 ", 12, true, 12, true},
+        {"1 2", 0, false, 0, false},
+        {"12a", 0, false, 0, false},
+        {"-5", static_cast<UINT>(-5), true, 0, false},
+        {"-", 0, false, 0, false},
+        {"2147483647", INT_MAX, true, 2147483647u, true},
+        {"2147483648", 0, false, 2147483648u, true},
+        {"-2147483648", static_cast<UINT>(INT_MIN), true, 0, false},
+        {"-2147483649", 0, false, 0, false},
+        {"4294967295", 0, false, 4294967295u, true},
+        {"4294967296", 0, false, 0, false},
+        {"99999999999999999999", 0, false, 0, false},
+    };
+    runDialog([&](HWND dialog) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+            setFieldText(dialog, IDC_FSIZE, c.text);
+            BOOL translated = !c.signedOk;
+            EXPECT_EQ(GetDlgItemInt(dialog, IDC_FSIZE, &translated, TRUE), c.asSigned);
+            EXPECT_EQ(translated, c.signedOk);
+            translated = !c.unsignedOk;
+            EXPECT_EQ(GetDlgItemInt(dialog, IDC_FSIZE, &translated, FALSE), c.asUnsigned);
+            EXPECT_EQ(translated, c.unsignedOk);
+        }
+        EXPECT_TRUE(SetDlgItemInt(dialog, IDC_FSIZE, static_cast<UINT>(-7), TRUE));
+        EXPECT_EQ(fieldText(dialog, IDC_FSIZE), "-7");
+        EXPECT_TRUE(SetDlgItemInt(dialog, IDC_FSIZE, static_cast<UINT>(-7), FALSE));
+        EXPECT_EQ(fieldText(dialog, IDC_FSIZE), "4294967289");
+
+        EXPECT_TRUE(CheckDlgButton(dialog, IDC_DRAW_BAIT, BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DRAW_BAIT), BST_CHECKED);
+
+        // The identifiers with no control: 1027 and 1047 (no weight field for key 8).
+        for (const int missing : {1027, 1047}) {
+            BOOL translated = TRUE;
+            EXPECT_EQ(GetDlgItemInt(dialog, missing, &translated, FALSE), 0u);
+            EXPECT_FALSE(translated);
+            EXPECT_FALSE(SetDlgItemInt(dialog, missing, 5, FALSE));
+            EXPECT_FALSE(CheckDlgButton(dialog, missing, BST_CHECKED));
+            EXPECT_EQ(IsDlgButtonChecked(dialog, missing), BST_UNCHECKED);
+        }
+        click(dialog, IDCANCEL);
+    });
+}
+
+// Each control sits at its rectangle converted by the font's base units; a label whose text
+// wraps may grow downwards, as its text is not cut off.
+TEST_F(ConfigDialog, ControlsSitAtTheirDialogUnitRectangles) {
+    const DialogTemplate& dialog = saverResources().dialogs.front();
+    const DialogBaseUnits units = dialogBaseUnits(dialog);
+    EXPECT_GT(units.x, 0);
+    EXPECT_GT(units.y, 0);
+    runDialog([&](HWND handle) {
+        focusDialog(handle);
+        GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(dialogWindowWidget(handle)));
+        GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
+        ASSERT_EQ(g_list_length(children), dialog.controls.size());
+        std::size_t i = 0;
+        for (GList* child = children; child; child = child->next, ++i) {
+            const DialogControl& control = dialog.controls[i];
+            SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + control.text + "\"");
+            GtkAllocation a;
+            gtk_widget_get_allocation(GTK_WIDGET(child->data), &a);
+            const GdkRectangle r =
+                dialogUnitsToPixels(units, control.x, control.y, control.width, control.height);
+            EXPECT_EQ(std::vector({a.x, a.y, a.width}), std::vector({r.x, r.y, r.width}));
+            if (GTK_IS_LABEL(child->data)) {
+                EXPECT_GE(a.height, r.height);
+            } else {
+                EXPECT_EQ(a.height, r.height);
+            }
+        }
+        g_list_free(children);
+        click(handle, IDCANCEL);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The settings program end to end: its window on a private X server, real key presses and
+// clicks from xdotool, and the registry file it leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "platform/x11/dialog_gtk.h"
+#include "saver/resource.h"
+#include "saver/settings.h"
+#include "support/dialog_display.h"
+#include "support/temp_config.h"
+#include "world/world.h"
+
+namespace {
+
+void xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), args.begin(), args.end());
+    ASSERT_EQ(runProgram(command).status, 0) << "xdotool " << args.front() << " failed";
+}
+
+class SettingsProgram : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("NO_AT_BRIDGE", "1", 1);
+        sharedXServer();
+    }
+
+    void SetUp() override { store = registryKeepsValues(home.registryFile()); }
+
+    // Starts the program (it inherits the private XDG_CONFIG_HOME and DISPLAY) and waits for
+    // its window, which then has the keyboard.
+    std::string open() {
+        program.emplace(std::vector<std::string>{SETTINGS_PROGRAM});
+        const ProgramResult found =
+            runProgram({"xdotool", "search", "--sync", "--name", "^Glowmites Screen Saver$"}, 20);
+        EXPECT_EQ(found.status, 0) << "no window titled \"Glowmites Screen Saver\"";
+        const std::string window = found.output.substr(0, found.output.find('\n'));
+        xdotool({"windowfocus", "--sync", window});
+        return window;
+    }
+
+    int finish() { return program->wait(20); }
+
+    std::optional<std::string> registryBytes() const {
+        if (!std::filesystem::exists(home.registryFile()))
+            return std::nullopt;
+        return home.readRegistry();
+    }
+
+    static void reload() {
+        world.reset();
+        fps = defaultFps;
+        loadSettings();
+    }
+
+    TempConfigHome home;
+    bool store = false;
+    std::optional<ChildProgram> program;
+};
+
+TEST_F(SettingsProgram, TypingANumberTabAndEnterStoreIt) {
+    open();
+    xdotool({"type", "30"});  // into "Frames per sec:", which has the focus
+    xdotool({"key", "Tab", "Return"});
+    EXPECT_EQ(finish(), 0);
+    if (!store)
+        GTEST_SKIP() << "this build's registry does not keep values yet";
+    reload();
+    EXPECT_EQ(fps, 30);
+    EXPECT_EQ(world.settings.fast_forward, 1);
+}
+
+TEST_F(SettingsProgram, EscapeStoresNothing) {
+    fps = 30;
+    saveSettings();
+    const auto before = registryBytes();
+    open();
+    xdotool({"type", "45"});
+    xdotool({"key", "Escape"});
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(registryBytes(), before);
+}
+
+TEST_F(SettingsProgram, RestoreDefaultsThenEnterStoresTheDefaults) {
+    if (!store)
+        GTEST_SKIP() << "this build's registry does not keep values yet";
+    fps = 30;
+    world.settings.fsize = 2.5;
+    world.settings.draw_bait = true;
+    world.baitModeWeights.setWeight(0, 3);
+    world.majorModeWeights.setWeight(7, 0);
+    saveSettings();
+
+    const std::string window = open();
+    std::istringstream geometry(
+        runProgram({"xdotool", "getwindowgeometry", "--shell", window}).output);
+    std::map<std::string, int> values;
+    for (std::string line; std::getline(geometry, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+    }
+    const DialogTemplate& dialog = saverResources().dialogs.front();
+    const DialogControl* button = nullptr;
+    for (const DialogControl& control : dialog.controls)
+        if (control.id == IDC_RESTORE_DEFAULTS)
+            button = &control;
+    ASSERT_NE(button, nullptr);
+    const GdkRectangle r = dialogUnitsToPixels(dialogBaseUnits(dialog), button->x, button->y,
+                                               button->width, button->height);
+    xdotool({"mousemove", "--sync", std::to_string(values["X"] + r.x + r.width / 2),
+             std::to_string(values["Y"] + r.y + r.height / 2)});
+    xdotool({"click", "1"});
+    xdotool({"key", "Return"});
+    EXPECT_EQ(finish(), 0);
+
+    reload();
+    EXPECT_EQ(fps, 20);
+    EXPECT_EQ(world.settings.fsize, 1.5);
+    EXPECT_FALSE(world.settings.draw_bait);
+    EXPECT_EQ(world.baitModeWeights.entries()[0].weight, 10);
+    EXPECT_EQ(world.majorModeWeights.entries()[7].weight, 10);
+}
+
+TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {
+    const ProgramResult run =
+        runProgram({"sh", "-c", std::string("env -u DISPLAY '") + SETTINGS_PROGRAM + "' 2>&1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Cannot open the X display"), std::string::npos) << run.output;
+}
+
+}  // namespace
