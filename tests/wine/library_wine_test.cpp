@@ -7,27 +7,21 @@
 #include <sstream>
 #include <thread>
 
-#include "wine_session.h"
+#include "saver_runs.h"
 
 namespace {
 
 // The test saver's clear colour (1, 0.625, 0.125) as the X server stores it.
 constexpr std::uint32_t testSaverColour = 0xFF9F20;
 
-constexpr auto startTimeout = 30s;
-constexpr auto closeTimeout = 10s;
-
 std::string testSaver() {
     return WineSession::windowsBuildFile("tests/win32/library_test_saver.scr");
-}
-std::string probe() {
-    return WineSession::windowsBuildFile("tests/win32/probe.exe");
 }
 
 class LibraryTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(testSaver()) || !std::filesystem::exists(probe()))
+        if (!std::filesystem::exists(testSaver()) || !std::filesystem::exists(probeProgram()))
             GTEST_SKIP() << "the Windows test programs are not built: run scripts/build-windows";
     }
 
@@ -49,11 +43,6 @@ class LibraryTest : public testing::Test {
 
     WineSession wine;
 };
-
-std::string describe(ChildProcess& process) {
-    return process.label() + " printed:\n" + process.output() + "and on stderr:\n" +
-           process.errors();
-}
 
 // ---- Full screen ---------------------------------------------------------------------------
 
@@ -117,8 +106,8 @@ TEST_F(LibraryTest, FullScreenSaverSwallowsSystemCommandsThatWouldEndOrReplaceIt
     // SC_SCREENSAVE, SC_CLOSE, SC_NEXTWINDOW, SC_PREVWINDOW, SC_TASKLIST, then SC_RESTORE,
     // which is harmless and must reach the saver.
     for (const char* command : {"0xF140", "0xF060", "0xF040", "0xF050", "0xF130", "0xF120"}) {
-        auto sender =
-            wine.start(std::string("syscommand-") + command, probe(), {"syscommand", command});
+        auto sender = wine.start(std::string("syscommand-") + command, probeProgram(),
+                                 {"syscommand", command});
         ASSERT_EQ(sender->waitForExit(startTimeout), 0) << describe(*sender);
     }
     std::this_thread::sleep_for(1s);
@@ -134,28 +123,11 @@ TEST_F(LibraryTest, FullScreenSaverSwallowsSystemCommandsThatWouldEndOrReplaceIt
 
 // ---- Preview -------------------------------------------------------------------------------
 
-struct HostedSaver {
-    unsigned long long handle = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// Starts the probe's host window with the saver as its preview or settings dialog.
-std::unique_ptr<ChildProcess> startHost(WineSession& wine, const std::string& option,
-                                        HostedSaver& hosted) {
-    auto host = wine.start("host", probe(), {"host", windowsPath(testSaver()), option});
-    const auto line = host->waitForLine("host ", startTimeout);
-    if (!line)
-        return host;
-    std::istringstream fields(line->substr(5));
-    fields >> hosted.handle >> hosted.x >> hosted.y >> hosted.width >> hosted.height;
-    return host;
-}
-
 class PreviewTest : public LibraryTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(PreviewTest, FillsTheParentIgnoresInputAndEndsWithTheParent) {
     HostedSaver hosted;
-    auto host = startHost(wine, GetParam(), hosted);
+    auto host = startHost(wine, testSaver(), GetParam(), hosted);
     ASSERT_NE(hosted.handle, 0u) << describe(*host);
     const auto created = host->waitForLine("create", startTimeout);
     ASSERT_TRUE(created) << describe(*host);
@@ -189,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, PreviewTest, testing::Values("/p ", "/p:", "-P "
 
 TEST_F(LibraryTest, PreviewEndsWhenItsHostDiesWithoutClosingIt) {
     HostedSaver hosted;
-    auto host = startHost(wine, "/p ", hosted);
+    auto host = startHost(wine, testSaver(), "/p ", hosted);
     ASSERT_TRUE(host->waitForLine("first-timer", startTimeout)) << describe(*host);
     host->killProgramOnly();
     EXPECT_TRUE(wine.waitForAllProgramsToEnd(closeTimeout + 10s))
@@ -218,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SettingsTest, testing::Values("", "/c", "-C"));
 
 TEST_F(LibraryTest, SettingsDialogIsOwnedByTheWindowGiven) {
     HostedSaver hosted;
-    auto host = startHost(wine, "/c:", hosted);
+    auto host = startHost(wine, testSaver(), "/c:", hosted);
     ASSERT_NE(hosted.handle, 0u) << describe(*host);
     const auto opened = host->waitForLine("dialog owner", startTimeout);
     ASSERT_TRUE(opened) << describe(*host);
