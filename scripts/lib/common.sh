@@ -30,7 +30,7 @@ test_packages=(googletest libgtest-dev xvfb xdotool binutils-mingw-w64-x86-64
 
 # What the Windows cross build needs, and what its tests under Wine need.
 windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
-windows_test_packages=(wine wine64 xvfb xdotool libx11-dev libxcomposite-dev)
+windows_test_packages=(wine wine64 xvfb xdotool libx11-dev libxcomposite-dev libxfixes-dev)
 
 # Configures (once) and builds the given build folder with the given extra CMake arguments.
 build_project() {

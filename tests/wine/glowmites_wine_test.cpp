@@ -104,8 +104,8 @@ TEST_F(GlowmitesTest, PreviewDrawsInItsWindowAndEndsWithIt) {
 TEST_F(GlowmitesTest, SettingsDialogStoresWhatIsTypedOnEnter) {
     auto settings = wine.start("settings", saverProgram(), {"/c"});
     // The first field, frames per second, has the focus with its text selected.
-    wine.xdotool({"search", "--sync", "--name", "^Glowmites Screen Saver$", "windowfocus", "--sync",
-                  "type", "30"});
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"type", "30"});
     wine.xdotool({"key", "Tab", "Return"});
     ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
 
@@ -130,8 +130,8 @@ TEST_F(GlowmitesTest, SettingsDialogStoresWhatIsTypedOnEnter) {
 
 TEST_F(GlowmitesTest, SettingsDialogStoresNothingOnEscape) {
     auto settings = wine.start("settings", saverProgram(), {});
-    wine.xdotool({"search", "--sync", "--name", "^Glowmites Screen Saver$", "windowfocus", "--sync",
-                  "type", "30"});
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"type", "30"});
     wine.xdotool({"key", "Escape"});
     ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
     EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();

@@ -46,13 +46,16 @@ class LibraryTest : public testing::Test {
 
 // ---- Full screen ---------------------------------------------------------------------------
 
-TEST_F(LibraryTest, FullScreenSaverIsATopMostPopUpCoveringTheScreen) {
+TEST_F(LibraryTest, FullScreenSaverIsATopMostPopUpCoveringTheScreenWithoutCursor) {
+    wine.xdotool({"mousemove", "400", "300"});
+    ASSERT_TRUE(wine.screen().cursorIsVisible()) << "the X server shows no cursor to begin with";
     auto saver = wine.start("saver", testSaver(), {"/s"});
     const auto created = saver->waitForLine("create", startTimeout);
     ASSERT_TRUE(created) << describe(*saver);
     EXPECT_EQ(*created,
               "create class=WindowsScreenSaverClass rect=0,0,800,600 child=0 popup=1 topmost=1");
     EXPECT_TRUE(waitForFullScreen()) << "the saver's colour does not fill the screen";
+    EXPECT_FALSE(wine.screen().cursorIsVisible()) << "the cursor shows over the saver";
 }
 
 struct InputCase {
@@ -180,8 +183,8 @@ TEST_P(SettingsTest, OpensDialog2003AfterRegisteringDialogClasses) {
     const auto opened = saver->waitForLine("dialog owner", startTimeout);
     ASSERT_TRUE(opened) << describe(*saver);
     EXPECT_EQ(*opened, "dialog owner=0 classes-registered=1 name=Library Test Saver");
-    wine.xdotool({"search", "--sync", "--name", "Library Test Settings", "windowfocus", "--sync",
-                  "key", "Return"});
+    wine.focusWindow("Library Test Settings");
+    wine.xdotool({"key", "Return"});
     EXPECT_EQ(saver->waitForExit(closeTimeout), 0) << describe(*saver);
     EXPECT_NE(saver->output().find("dialog end 1"), std::string::npos) << describe(*saver);
 }
@@ -196,8 +199,8 @@ TEST_F(LibraryTest, SettingsDialogIsOwnedByTheWindowGiven) {
     ASSERT_TRUE(opened) << describe(*host);
     EXPECT_EQ(*opened, "dialog owner=" + std::to_string(hosted.handle) +
                            " classes-registered=1 name=Library Test Saver");
-    wine.xdotool({"search", "--sync", "--name", "Library Test Settings", "windowfocus", "--sync",
-                  "key", "Escape"});
+    wine.focusWindow("Library Test Settings");
+    wine.xdotool({"key", "Escape"});
     EXPECT_TRUE(host->waitForLine("saver-exit 0 window-open=1", closeTimeout)) << describe(*host);
     EXPECT_NE(host->output().find("dialog end 2"), std::string::npos) << describe(*host);
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -34,7 +35,10 @@ std::string makeOutputFolder() {
 }  // namespace
 
 WineSession::WineSession(int screenWidth, int screenHeight)
-    : screen_(screenWidth, screenHeight), outputFolder_(makeOutputFolder()) {}
+    : screen_(screenWidth, screenHeight), outputFolder_(makeOutputFolder()) {
+    // A Wine server left by an interrupted run would still serve its old, dead display.
+    runToEnd({"wineserver", "-k"}, environment(), outputFolder_, "wineserver-kill", 20s);
+}
 
 WineSession::~WineSession() {
     runToEnd({"wineserver", "-k"}, environment(), outputFolder_, "wineserver-kill", 20s);
@@ -70,6 +74,22 @@ void WineSession::xdotool(const std::vector<std::string>& arguments) {
         for (const auto& argument : arguments)
             command += " " + argument;
         throw std::runtime_error("xdotool" + command + " failed: " + xdotool.errors());
+    }
+}
+
+void WineSession::focusWindow(const std::string& title) {
+    // A window can be found a moment before it may take the focus, so this is tried again.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        ChildProcess xdotool(
+            {"xdotool", "search", "--onlyvisible", "--name", title, "windowfocus", "--sync"},
+            environment(), outputFolder_, "xdotool-focus");
+        if (xdotool.waitForExit(20s) == 0)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("no window \"" + title +
+                                     "\" took the focus: " + xdotool.errors());
+        std::this_thread::sleep_for(250ms);
     }
 }
 

@@ -28,6 +28,9 @@ class WineSession {
                                std::chrono::milliseconds timeout = 60s);
     // Real input through the X server's test extension.
     void xdotool(const std::vector<std::string>& arguments);
+    // Gives the keyboard focus to the window with this title (a regular expression) once it
+    // is shown.
+    void focusWindow(const std::string& title);
     // Waits until every Windows program of the prefix has ended.
     bool waitForAllProgramsToEnd(std::chrono::milliseconds timeout);
 

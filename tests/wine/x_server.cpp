@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -109,6 +110,17 @@ Picture XServer::capture(int x, int y, int width, int height) const {
     XImage* image = XGetImage(connection_, DefaultRootWindow(connection_), x, y, width, height,
                               AllPlanes, ZPixmap);
     return toPicture(image, width, height);
+}
+
+bool XServer::cursorIsVisible() const {
+    XFixesCursorImage* cursor = XFixesGetCursorImage(connection_);
+    if (!cursor)
+        return false;
+    bool visible = false;
+    for (int i = 0; i < cursor->width * cursor->height; ++i)
+        visible |= (cursor->pixels[i] >> 24 & 0xFF) != 0;
+    XFree(cursor);
+    return visible;
 }
 
 std::vector<unsigned long> XServer::windowsOfSize(int width, int height) const {

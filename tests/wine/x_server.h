@@ -41,6 +41,9 @@ class XServer {
     Picture capture(int x, int y, int width, int height) const;
     Picture captureScreen() const { return capture(0, 0, width_, height_); }
 
+    // Whether the pointer shows as anything but a fully transparent image.
+    bool cursorIsVisible() const;
+
     // X windows of exactly this size, anywhere in the window tree.
     std::vector<unsigned long> windowsOfSize(int width, int height) const;
     // The contents of a window whose drawing is redirected off the screen, or an empty
