@@ -31,6 +31,8 @@ inline constexpr DWORD REG_DWORD = 4;
 inline constexpr DWORD REG_MULTI_SZ = 7;
 inline constexpr DWORD REG_QWORD = 11;
 
+// ERROR_FILE_NOT_FOUND when the file or the key is missing; ERROR_BADDB, with a message on
+// stderr, when the registry file exists but cannot be read or parsed.
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 // Copies the value's data when it fits in *size bytes; ERROR_MORE_DATA when it does not.
 // *size is set to the value's length either way.

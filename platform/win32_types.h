@@ -40,6 +40,7 @@ using HGLRC = GLContextHandle*;
 struct RECT {
     LONG left, top, right, bottom;
 };
+using LPRECT = RECT*;
 
 #define WINAPI
 #define CALLBACK
@@ -50,6 +51,16 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_TIMER = 0x0113;
+
+// Input to the saver window; mouse messages carry the client position in lParam, x in the low
+// and y in the high 16 bits, each signed.
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_XBUTTONDOWN = 0x020B;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;

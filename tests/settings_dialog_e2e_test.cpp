@@ -35,7 +35,7 @@ class SettingsProgram : public ::testing::Test {
     // Starts the program (it inherits the private XDG_CONFIG_HOME and DISPLAY) and waits for
     // its window, which then has the keyboard.
     std::string open() {
-        program.emplace(std::vector<std::string>{SETTINGS_PROGRAM});
+        program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"});
         const ProgramResult found =
             runProgram({"xdotool", "search", "--sync", "--name", "^Glowmites Screen Saver$"}, 20);
         EXPECT_EQ(found.status, 0) << "no window titled \"Glowmites Screen Saver\"";

@@ -1,17 +1,188 @@
-// Placeholder until the registry file lands: the key never exists and cannot be created.
-#include "platform/registry.h"
+// The current user's registry on Linux: the registry functions the settings store uses, over
+// the per-user registry file. A key is a snapshot of the file taken when it is opened; a key
+// opened for writing collects its changes and writes the whole file back when it is closed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
-struct RegistryKey {};
-static RegistryKey currentUser;
+#include "platform/registry.h"
+#include "platform/x11/registry_document.h"
+#include "platform/x11/registry_file_io.h"
+
+struct RegistryKey {
+    std::string path;  // the full key path, root key included
+    REGSAM access = 0;
+    std::string file;
+    RegistryDocument document;
+    bool changed = false;
+};
+
+namespace {
+
+// The root key holds no values of its own here; only the keys below it are opened.
+RegistryKey currentUser{"HKEY_CURRENT_USER", 0, {}, {}, false};
+
+struct LoadedFile {
+    std::string path;
+    RegistryDocument document;  // empty when there is no file
+    std::string fault;          // why a file that exists cannot be used; empty when it can
+};
+
+LoadedFile loadFile() {
+    LoadedFile loaded;
+    loaded.path = registryFilePath();
+    if (loaded.path.empty())
+        return loaded;
+    const FileContents contents = readWholeFile(loaded.path, maxRegistryFileSize);
+    if (contents.status == FileContents::Status::Failed) {
+        loaded.fault = contents.error;
+    } else if (contents.status == FileContents::Status::Read) {
+        auto parsed = parseRegistry(contents.bytes);
+        if (auto* error = std::get_if<RegistryParseError>(&parsed)) {
+            loaded.fault = error->line > 0
+                               ? "line " + std::to_string(error->line) + ": " + error->reason
+                               : error->reason;
+        } else {
+            loaded.document = std::move(std::get<RegistryDocument>(parsed));
+        }
+    }
+    return loaded;
+}
+
+bool canWrite(REGSAM access) {
+    return (access & KEY_SET_VALUE) != 0;
+}
+
+void reportUnusable(const LoadedFile& loaded, REGSAM access) {
+    if (canWrite(access)) {
+        std::fprintf(stderr,
+                     "glowmites: not saving the settings: cannot use %s (%s); the file is left "
+                     "as it is\n",
+                     loaded.path.c_str(), loaded.fault.c_str());
+    } else {
+        std::fprintf(stderr, "glowmites: ignoring %s (%s); the settings keep their defaults\n",
+                     loaded.path.c_str(), loaded.fault.c_str());
+    }
+}
+
+// Opens `subKey` below `parent`, creating it when `create` is set.
+LONG openKey(HKEY parent, LPCSTR subKey, REGSAM access, bool create, PHKEY result,
+             LPDWORD disposition) {
+    if (!parent)
+        return ERROR_INVALID_HANDLE;
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    auto key = std::make_unique<RegistryKey>();
+    key->path = parent->path;
+    if (subKey && *subKey)
+        key->path += std::string("\\") + subKey;
+    if (!isRegistryName(key->path))
+        return ERROR_INVALID_PARAMETER;
+    key->access = access;
+
+    LoadedFile loaded = loadFile();
+    if (!loaded.fault.empty()) {
+        reportUnusable(loaded, access);
+        return ERROR_BADDB;
+    }
+    if (create && loaded.path.empty()) {
+        std::fprintf(stderr,
+                     "glowmites: not saving the settings: neither XDG_CONFIG_HOME nor HOME "
+                     "names an absolute folder\n");
+        return ERROR_CANTWRITE;
+    }
+    key->file = std::move(loaded.path);
+    key->document = std::move(loaded.document);
+    if (create) {
+        key->changed = createKey(key->document, key->path);
+        if (disposition)
+            *disposition = key->changed ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    } else if (!keyExists(key->document, key->path)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    *result = key.release();
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 const HKEY HKEY_CURRENT_USER = &currentUser;
 
-LONG RegOpenKeyExA(HKEY, LPCSTR, DWORD, REGSAM, PHKEY) { return ERROR_FILE_NOT_FOUND; }
-LONG RegQueryValueExA(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD) {
-    return ERROR_FILE_NOT_FOUND;
+std::string registryFilePath() {
+    std::string folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+            return {};
+        folder = std::string(home) + "/.config";
+    }
+    return folder + "/glowmites/registry.reg";
 }
-LONG RegCreateKeyExA(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, const void*, PHKEY, LPDWORD) {
-    return ERROR_ACCESS_DENIED;
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+    return openKey(key, subKey, access, false, result, nullptr);
 }
-LONG RegSetValueExA(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_INVALID_HANDLE; }
-LONG RegCloseKey(HKEY) { return ERROR_SUCCESS; }
-std::string registryFilePath() { return {}; }
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, const void*,
+                     PHKEY result, LPDWORD disposition) {
+    return openKey(key, subKey, access, true, result, disposition);
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (!key)
+        return ERROR_INVALID_HANDLE;
+    if (!(key->access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (data && !size)
+        return ERROR_INVALID_PARAMETER;
+    const RegistryItem* value = findValue(key->document, key->path, name ? name : "");
+    if (!value)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = value->type;
+    if (!size)
+        return ERROR_SUCCESS;
+    const auto length = static_cast<DWORD>(value->data.size());
+    const bool fits = *size >= length;
+    *size = length;
+    if (!data)
+        return ERROR_SUCCESS;
+    if (!fits)
+        return ERROR_MORE_DATA;
+    std::memcpy(data, value->data.data(), length);
+    return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    if (!key)
+        return ERROR_INVALID_HANDLE;
+    if (!canWrite(key->access))
+        return ERROR_ACCESS_DENIED;
+    if ((!data && size > 0) || (name && !isRegistryName(name)))
+        return ERROR_INVALID_PARAMETER;
+    std::vector<BYTE> bytes(data, data + size);
+    if (setValue(key->document, key->path, name ? name : "", type, std::move(bytes)))
+        key->changed = true;
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (!key)
+        return ERROR_INVALID_HANDLE;
+    if (key == HKEY_CURRENT_USER)
+        return ERROR_SUCCESS;
+    const std::unique_ptr<RegistryKey> closing(key);
+    if (!closing->changed)
+        return ERROR_SUCCESS;
+    const std::string why =
+        replaceFileAtomically(closing->file, serializeRegistry(closing->document));
+    if (why.empty())
+        return ERROR_SUCCESS;
+    std::fprintf(stderr, "glowmites: could not save the settings to %s: %s\n",
+                 closing->file.c_str(), why.c_str());
+    return ERROR_CANTWRITE;
+}

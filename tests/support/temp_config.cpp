@@ -40,3 +40,15 @@ std::string TempConfigHome::readRegistry() const {
     s << in.rdbuf();
     return s.str();
 }
+
+std::map<std::string, std::string> TempConfigHome::contents() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+        std::string& bytes = entries[entry.path()];
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return entries;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 // A private, empty XDG_CONFIG_HOME for one test, removed afterwards; the user's own settings
@@ -17,6 +18,9 @@ public:
     // Writes the registry file with exactly these bytes, creating its folder.
     void writeRegistry(const std::string& bytes) const;
     std::string readRegistry() const;
+    // Every entry below the folder, with the bytes of each regular file: what a test compares
+    // to show that nothing was written.
+    std::map<std::string, std::string> contents() const;
 
 private:
     std::string path_;

@@ -21,10 +21,6 @@ class RegistryExchangeTest : public testing::Test {
         if (!std::filesystem::exists(windowsTool()))
             GTEST_SKIP() << windowsTool() << " is not built: run scripts/build-windows";
         std::filesystem::create_directories(configHome() + "/glowmites");
-        linuxSettings({"store", "fps=31"});
-        if (linuxSettings({"print"}).find("\nfps 31\n") == std::string::npos)
-            GTEST_SKIP() << "this build's Linux registry keeps nothing yet";
-        std::filesystem::remove(linuxRegistryFile());
         wine.runWine("reg-delete", {"reg", "delete", "HKCU\\Software\\Glowmites", "/f"});
     }
 

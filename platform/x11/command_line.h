@@ -1,0 +1,43 @@
+#pragma once
+
+// What the command line asks of the program: the Windows screen-saver letters (/s, /p ID,
+// /c, /a, with / or - and either case) and the options XScreenSaver runs its savers with
+// (-root, -window-id ID, -window).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class RunMode {
+    Configure,       // /c, or no argument: the settings dialog
+    ChangePassword,  // /a: the system's business, not the saver's
+    FullScreen,      // /s
+    Preview,         // /p ID: a child filling the window ID
+    Root,            // -root: $XSCREENSAVER_WINDOW, or the root window
+    HostWindow,      // -window-id ID
+    OwnWindow,       // -window: a window of the saver's own
+};
+
+struct Invocation {
+    RunMode mode = RunMode::Configure;
+    // Preview and HostWindow: the X window to draw in. Configure and ChangePassword: the
+    // window the dialog belongs to, or 0 when none was given.
+    unsigned long window = 0;
+
+    friend bool operator==(const Invocation&, const Invocation&) = default;
+};
+
+struct ParsedCommandLine {
+    std::optional<Invocation> invocation;
+    std::string error;  // why there is no invocation
+};
+
+// `args` are the arguments after the program name.
+ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args);
+
+// An X window id in decimal, as Windows passes window handles, or in hexadecimal after 0x;
+// nothing for 0, for anything that is not such a number, or for ids above 32 bits.
+std::optional<unsigned long> parseWindowId(std::string_view text);
+
+extern const char usageText[];

@@ -1,0 +1,95 @@
+// The saver window's procedure: on creation it loads the settings, makes an OpenGL context,
+// sets up and populates the scene and starts the frame timer; each tick renders one frame; on
+// destruction the timer stops and the context goes. Full screen and preview are alike.
+
+#include "platform/window.h"  // first: on Windows it brings <windows.h>, which GL needs
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "platform/screensaver.h"
+#include "saver/frame_clock.h"
+#include "saver/random_seed.h"
+#include "saver/settings.h"
+#include "util/utils.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr UINT_PTR frameTimerId = 1;
+
+RECT clientRect;
+HDC saverDC;
+HGLRC saverGLRC;
+FrameClock frameClock;
+
+void createGLContext(HWND window) {
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = 24;
+    saverDC = GetDC(window);
+    const int format = ChoosePixelFormat(saverDC, &descriptor);
+    SetPixelFormat(saverDC, format, &descriptor);
+    saverGLRC = wglCreateContext(saverDC);
+    wglMakeCurrent(saverDC, saverGLRC);
+}
+
+void releaseGLContext(HWND window, HDC dc, HGLRC rc) {
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(rc);
+    ReleaseDC(window, dc);
+}
+
+void reshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    world.setupView(width, height);
+    world.populate();
+    // The first frame measures from here, so populating is not counted as scene time.
+    frameClock.restart();
+}
+
+void renderFrame(HDC dc) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    world.step(frameClock.lap());
+    world.applyCamera();
+    world.draw();
+    glFinish();
+    SwapBuffers(dc);
+}
+
+void startFrameTimer(HWND window) {
+    if (!isUsableFrameRate(fps)) {
+        std::fprintf(stderr, "glowmites: a frame rate of %g gives no frame period; using %g\n", fps,
+                     defaultFps);
+    }
+    SetTimer(window, frameTimerId, frameTimerPeriod(fps), nullptr);
+}
+
+}  // namespace
+
+LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            // Seeded once per run, and differently for every run.
+            seedRandom(freshRandomSeed());
+            GetClientRect(window, &clientRect);
+            loadSettings();
+            createGLContext(window);
+            reshape(clientRect.right, clientRect.bottom);
+            startFrameTimer(window);
+            return 0;
+        case WM_DESTROY:
+            KillTimer(window, frameTimerId);
+            releaseGLContext(window, saverDC, saverGLRC);
+            return 0;
+        case WM_TIMER:
+            renderFrame(saverDC);
+            return 0;
+        default:
+            return DefScreenSaverProc(window, message, wParam, lParam);
+    }
+}

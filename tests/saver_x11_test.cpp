@@ -1,0 +1,516 @@
+// The saver program on a real X server: its windows, what they show, and how input, signals and
+// vanished host windows end it.
+
+#include <gtest/gtest.h>  // before Xlib, whose None and Bool macros it cannot take
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/screenshot.h"
+#include "support/temp_config.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int screenWidth = 1024;
+constexpr int screenHeight = 768;
+// Enough glowing pixels to be the scene rather than a stray one.
+constexpr int litPixelsOfAScene = 50;
+
+std::string hexId(unsigned long window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+class SaverOnX : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new XvfbServer(std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
+                                 "x24");
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        display_ = XOpenDisplay(server_->display().c_str());
+        ASSERT_NE(display_, nullptr);
+        root_ = DefaultRootWindow(display_);
+    }
+    void TearDown() override { XCloseDisplay(display_); }
+
+    const std::string& displayName() const { return server_->display(); }
+
+    std::unique_ptr<ChildProcess> startSaver(const std::vector<std::string>& args,
+                                             ChildProcess::Environment environment = {}) {
+        std::vector<std::string> argv = {GLOWMITES_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        environment.emplace_back("DISPLAY", displayName());
+        return std::make_unique<ChildProcess>(argv, environment);
+    }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_EQ(runCommand(argv, server_->environment()), 0);
+    }
+
+    Window createWindow(int width, int height, Visual* visual = nullptr, int depth = 0) {
+        XSetWindowAttributes attributes = {};
+        unsigned long mask = CWBackPixel | CWBorderPixel;
+        if (visual) {
+            attributes.colormap = XCreateColormap(display_, root_, visual, AllocNone);
+            mask |= CWColormap;
+        } else {
+            visual = DefaultVisual(display_, DefaultScreen(display_));
+            depth = DefaultDepth(display_, DefaultScreen(display_));
+        }
+        const Window window = XCreateWindow(display_, root_, 0, 0, width, height, 0, depth,
+                                            InputOutput, visual, mask, &attributes);
+        XMapWindow(display_, window);
+        XSync(display_, False);
+        return window;
+    }
+
+    std::vector<Window> childrenOf(Window window) {
+        Window rootReturn, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(display_, window, &rootReturn, &parent, &children, &count)) {
+            result.assign(children, children + count);
+            XFree(children);
+        }
+        return result;
+    }
+
+    XWindowAttributes attributesOf(Window window) {
+        XWindowAttributes attributes = {};
+        XGetWindowAttributes(display_, window, &attributes);
+        return attributes;
+    }
+
+    int litPixelsOf(Window window) {
+        return takeScreenshot(displayName(), window).litColouredPixels();
+    }
+
+    // Waits up to `timeout` for `window` to show the scene.
+    bool showsScene(Window window, std::chrono::milliseconds timeout) {
+        return eventually([&] { return litPixelsOf(window) >= litPixelsOfAScene; }, timeout);
+    }
+
+    // A mapped child of the root made by someone other than the test, matching `accept`.
+    std::optional<Window> topLevelWindow(const std::function<bool(Window)>& accept) {
+        std::optional<Window> found;
+        eventually(
+            [&] {
+                for (const Window w : childrenOf(root_)) {
+                    if (attributesOf(w).map_state == IsViewable && accept(w))
+                        found = w;
+                }
+                return found.has_value();
+            },
+            3s);
+        return found;
+    }
+
+    bool grabbedBySomeoneElse() {
+        const bool keyboard = XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeAsync,
+                                            CurrentTime) == AlreadyGrabbed;
+        const bool pointer = XGrabPointer(display_, root_, False, 0, GrabModeAsync, GrabModeAsync,
+                                          None, None, CurrentTime) == AlreadyGrabbed;
+        XUngrabKeyboard(display_, CurrentTime);
+        XUngrabPointer(display_, CurrentTime);
+        XSync(display_, False);
+        return keyboard && pointer;
+    }
+
+    bool cursorHidden() {
+        XFixesCursorImage* cursor = XFixesGetCursorImage(display_);
+        if (!cursor)
+            return false;
+        bool transparent = true;
+        for (int i = 0; i < cursor->width * cursor->height; ++i)
+            transparent = transparent && (cursor->pixels[i] >> 24) == 0;
+        XFree(cursor);
+        return transparent;
+    }
+
+    // A visual that can show OpenGL only single-buffered, so the saver cannot draw on it.
+    std::optional<XVisualInfo> visualWithoutDoubleBuffering() {
+        int count = 0;
+        GLXFBConfig* configs = glXGetFBConfigs(display_, DefaultScreen(display_), &count);
+        std::optional<XVisualInfo> found;
+        for (int i = 0; i < count && !found; ++i) {
+            XVisualInfo* info = glXGetVisualFromFBConfig(display_, configs[i]);
+            if (!info)
+                continue;
+            bool doubleBuffered = false;
+            for (int j = 0; j < count; ++j) {
+                int visual = 0, doubleBuffer = 0;
+                glXGetFBConfigAttrib(display_, configs[j], GLX_VISUAL_ID, &visual);
+                glXGetFBConfigAttrib(display_, configs[j], GLX_DOUBLEBUFFER, &doubleBuffer);
+                doubleBuffered = doubleBuffered ||
+                                 (static_cast<VisualID>(visual) == info->visualid && doubleBuffer);
+            }
+            if (!doubleBuffered && info->c_class == TrueColor)
+                found = *info;
+            XFree(info);
+        }
+        XFree(configs);
+        return found;
+    }
+
+    static XvfbServer* server_;
+    TempConfigHome configHome_;  // the saver reads default settings, never the user's
+    Display* display_ = nullptr;
+    Window root_ = None;
+};
+
+XvfbServer* SaverOnX::server_ = nullptr;
+
+// ---- Full screen ---------------------------------------------------------------------------
+
+struct EndingInput {
+    const char* name;
+    std::vector<std::string> xdotool;
+};
+
+void PrintTo(const EndingInput& input, std::ostream* out) {
+    *out << input.name;
+}
+
+class FullScreen : public SaverOnX, public testing::WithParamInterface<EndingInput> {
+  protected:
+    // Starts /s and checks that it covers the screen, grabs input, hides the cursor and draws
+    // the scene within two seconds.
+    std::unique_ptr<ChildProcess> startFullScreen() {
+        const auto start = Clock::now();
+        auto saver = startSaver({"/s"});
+        const auto window = topLevelWindow([&](Window w) {
+            const XWindowAttributes a = attributesOf(w);
+            return a.override_redirect && a.x == 0 && a.y == 0 && a.width == screenWidth &&
+                   a.height == screenHeight;
+        });
+        EXPECT_TRUE(window) << "no full-screen window";
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(start + 2s - Clock::now());
+        EXPECT_TRUE(showsScene(root_, left)) << "no scene within two seconds";
+        EXPECT_TRUE(grabbedBySomeoneElse());
+        EXPECT_TRUE(cursorHidden());
+        return saver;
+    }
+};
+
+TEST_P(FullScreen, InputEndsIt) {
+    auto saver = startFullScreen();
+    xdotool(GetParam().xdotool);
+    const auto sent = Clock::now();
+    EXPECT_EQ(saver->waitForExit(1s), 0) << saver->errorOutput();
+    EXPECT_LE(Clock::now() - sent, 1s);
+    EXPECT_EQ(saver->errorOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FullScreen,
+    testing::Values(EndingInput{"Key", {"key", "space"}}, EndingInput{"Button", {"click", "1"}},
+                    EndingInput{"Motion", {"mousemove_relative", "--", "40", "-30"}}),
+    [](const testing::TestParamInfo<EndingInput>& info) { return info.param.name; });
+
+TEST_F(FullScreen, KeepsRunningWithoutInputOrWithJitter) {
+    auto saver = startFullScreen();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(saver->running());
+    xdotool({"mousemove_relative", "--", "3", "-4"});
+    xdotool({"mousemove_relative", "--", "-6", "8"});  // 3 and 4 pixels the other way
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(saver->running());
+    xdotool({"key", "Escape"});
+    EXPECT_EQ(saver->waitForExit(1s), 0);
+}
+
+// ---- Preview -------------------------------------------------------------------------------
+
+TEST_F(SaverOnX, PreviewFillsItsWindowIgnoresInputAndEndsWithIt) {
+    const Window preview = createWindow(320, 240);
+    auto saver = startSaver({"/p", std::to_string(preview)});  // decimal, as Windows passes it
+
+    std::vector<Window> children;
+    ASSERT_TRUE(eventually([&] { return !(children = childrenOf(preview)).empty(); }, 3s));
+    ASSERT_EQ(children.size(), 1u);
+    const XWindowAttributes child = attributesOf(children[0]);
+    EXPECT_EQ(child.x, 0);
+    EXPECT_EQ(child.y, 0);
+    EXPECT_EQ(child.width, 320);
+    EXPECT_EQ(child.height, 240);
+    EXPECT_TRUE(showsScene(preview, 2s));
+
+    xdotool({"mousemove", "160", "120"});
+    xdotool({"click", "1"});
+    xdotool({"mousemove_relative", "--", "50", "50"});
+    xdotool({"key", "space"});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(saver->running());
+
+    XDestroyWindow(display_, preview);
+    XSync(display_, False);
+    const auto destroyed = Clock::now();
+    EXPECT_EQ(saver->waitForExit(1s), 0);
+    EXPECT_LE(Clock::now() - destroyed, 1s);
+    EXPECT_EQ(saver->errorOutput(), "");  // a vanished parent is no error
+}
+
+// Savers started at the same moment must not show the same scene.
+TEST_F(SaverOnX, SaversStartedTogetherShowDifferentScenes) {
+    const Window left = createWindow(200, 150);
+    const Window right = createWindow(200, 150);
+    XMoveWindow(display_, right, 300, 0);
+    XSync(display_, False);
+    auto first = startSaver({"/p", std::to_string(left)});
+    auto second = startSaver({"/p", std::to_string(right)});
+    ASSERT_TRUE(showsScene(left, 3s));
+    ASSERT_TRUE(showsScene(right, 3s));
+    const Screenshot a = takeScreenshot(displayName(), left);
+    const Screenshot b = takeScreenshot(displayName(), right);
+    int litInOneOnly = 0;
+    int litInEither = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const bool litA = a.pixels[i].red + a.pixels[i].green + a.pixels[i].blue > 96;
+        const bool litB = b.pixels[i].red + b.pixels[i].green + b.pixels[i].blue > 96;
+        litInEither += litA || litB;
+        litInOneOnly += litA != litB;
+    }
+    EXPECT_GT(litInOneOnly, litInEither / 2);
+}
+
+// ---- XScreenSaver's modes ------------------------------------------------------------------
+
+struct HostCase {
+    const char* name;
+    std::vector<std::string> args;  // the window id "{window}" is filled in
+    bool namedInEnvironment;        // the window is given in XSCREENSAVER_WINDOW
+    bool singleBufferedVisual;      // the window cannot carry the saver's OpenGL
+    bool rootWindow;                // no window is given: the saver draws on the root window
+    int stopSignal;
+};
+
+void PrintTo(const HostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostWindow : public SaverOnX, public testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostWindow, DrawsThereAndEndsOnSignal) {
+    const HostCase& c = GetParam();
+    Window host = root_;
+    if (!c.rootWindow) {
+        if (c.singleBufferedVisual) {
+            const auto visual = visualWithoutDoubleBuffering();
+            ASSERT_TRUE(visual) << "the server has no single-buffered visual";
+            host = createWindow(300, 200, visual->visual, visual->depth);
+        } else {
+            host = createWindow(300, 200);
+        }
+    }
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+        if (arg == "{window}")
+            arg = hexId(host);
+    }
+    auto saver =
+        startSaver(args, {{"XSCREENSAVER_WINDOW", c.namedInEnvironment ? hexId(host) : ""}});
+    EXPECT_TRUE(showsScene(host, 3s)) << saver->errorOutput();
+    if (!c.rootWindow) {
+        // Drawn on directly when it can be, else through a child that fills it.
+        const std::vector<Window> children = childrenOf(host);
+        ASSERT_EQ(children.size(), c.singleBufferedVisual ? 1u : 0u);
+        if (c.singleBufferedVisual) {
+            EXPECT_EQ(attributesOf(children[0]).width, 300);
+            EXPECT_EQ(attributesOf(children[0]).height, 200);
+        }
+    }
+    xdotool({"key", "space"});
+    xdotool({"click", "1"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(saver->running());
+
+    saver->signal(c.stopSignal);
+    const auto signalled = Clock::now();
+    EXPECT_EQ(saver->waitForExit(1s), 0);
+    EXPECT_LE(Clock::now() - signalled, 1s);
+    EXPECT_EQ(saver->errorOutput(), "");
+    if (!c.rootWindow) {
+        EXPECT_TRUE(childrenOf(host).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HostWindow,
+    testing::Values(
+        HostCase{"RootNamedByXScreenSaver", {"-root"}, true, false, false, SIGTERM},
+        HostCase{"RootWindow", {"-root"}, false, false, true, SIGTERM},
+        HostCase{"WindowId", {"-window-id", "{window}"}, false, false, false, SIGINT},
+        HostCase{"WindowWithoutOpenGL", {"-window-id", "{window}"}, false, true, false, SIGTERM}),
+    [](const testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+// ---- A window of its own -------------------------------------------------------------------
+
+struct ClosingWay {
+    const char* name;
+    std::function<void(Display*, Window)> close;
+};
+
+void PrintTo(const ClosingWay& way, std::ostream* out) {
+    *out << way.name;
+}
+
+class OwnWindow : public SaverOnX, public testing::WithParamInterface<ClosingWay> {};
+
+TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
+    auto saver = startSaver({"-window"});
+    const auto window = topLevelWindow([&](Window w) {
+        char* name = nullptr;
+        const bool named = XFetchName(display_, w, &name) && std::string(name) == "Glowmites";
+        if (name)
+            XFree(name);
+        return named;
+    });
+    ASSERT_TRUE(window);
+    const XWindowAttributes attributes = attributesOf(*window);
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 600);
+    XSizeHints hints = {};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display_, *window, &hints, &supplied));
+    EXPECT_EQ(hints.min_width, 800);
+    EXPECT_EQ(hints.max_width, 800);
+    EXPECT_EQ(hints.min_height, 600);
+    EXPECT_EQ(hints.max_height, 600);
+    EXPECT_TRUE(showsScene(*window, 3s));
+
+    // The mouse does not close it.
+    xdotool({"mousemove", "400", "300"});
+    xdotool({"click", "1"});
+    xdotool({"mousemove_relative", "--", "80", "80"});
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(saver->running());
+
+    GetParam().close(display_, *window);
+    EXPECT_EQ(saver->waitForExit(1s), 0);
+    EXPECT_EQ(saver->errorOutput(), "");
+}
+
+void pressKey(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    ASSERT_EQ(runCommand({"xdotool", "key", "q"}, {{"DISPLAY", DisplayString(display)}}), 0);
+}
+
+// What a window manager sends when the user closes the window.
+void closeByWindowManager(Display* display, Window window) {
+    Atom* protocols = nullptr;
+    int count = 0;
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    bool offered = false;
+    if (XGetWMProtocols(display, window, &protocols, &count)) {
+        for (int i = 0; i < count; ++i)
+            offered = offered || protocols[i] == deleteWindow;
+        XFree(protocols);
+    }
+    ASSERT_TRUE(offered);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, OwnWindow,
+                         testing::Values(ClosingWay{"Key", pressKey},
+                                         ClosingWay{"WindowManager", closeByWindowManager}),
+                         [](const testing::TestParamInfo<ClosingWay>& info) {
+                             return info.param.name;
+                         });
+
+// ---- Runs that cannot start ----------------------------------------------------------------
+
+TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
+    const struct {
+        std::vector<std::string> args;
+        ChildProcess::Environment environment;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"/x"}, {}, 2, "usage:"},
+        {{"/p", "abc"}, {}, 2, "usage:"},
+        {{"-root", "extra"}, {}, 2, "usage:"},
+        {{"/p", "0x3ffffff"}, {}, 1, "no window 0x3ffffff"},
+        {{"-window-id", "67108862"}, {}, 1, "no window 0x3fffffe"},
+        {{"-root"}, {{"XSCREENSAVER_WINDOW", "junk"}}, 1, "XSCREENSAVER_WINDOW"},
+    };
+    for (const auto& c : cases) {
+        auto saver = startSaver(c.args, c.environment);
+        EXPECT_EQ(saver->waitForExit(5s), c.status) << c.args[0];
+        EXPECT_NE(saver->errorOutput().find(c.says), std::string::npos)
+            << c.args[0] << ": " << saver->errorOutput();
+    }
+}
+
+TEST(SaverWithoutX, SaysWhyItCannotStart) {
+    TempConfigHome configHome;
+    XvfbServer withoutGlx("320x240x24", {"-extension", "GLX"});
+    const struct {
+        std::string display;
+        const char* says;
+    } cases[] = {
+        {"", "DISPLAY is not set"},
+        {withoutGlx.display(), "no OpenGL (GLX)"},
+    };
+    for (const auto& c : cases) {
+        ChildProcess saver({GLOWMITES_PROGRAM, "/s"}, {{"DISPLAY", c.display}});
+        EXPECT_EQ(saver.waitForExit(5s), 1);
+        EXPECT_NE(saver.errorOutput().find(c.says), std::string::npos) << saver.errorOutput();
+    }
+}
+
+TEST(SaverWithoutX, PasswordChangeIsTheSystems) {
+    ChildProcess saver({GLOWMITES_PROGRAM, "/a"}, {{"DISPLAY", ""}});
+    EXPECT_EQ(saver.waitForExit(5s), 0);
+    EXPECT_NE(saver.output().find("password"), std::string::npos);
+}
+
+}  // namespace

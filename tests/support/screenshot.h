@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+
+// What a window shows on the X server, as xwd reads it.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;  // top row first
+
+    // Pixels bright and coloured, as the scene's glow is, unlike black, grey or white.
+    int litColouredPixels() const;
+};
+
+// Takes a picture of `window` on `display` (":N") with xwd; throws when xwd fails.
+Screenshot takeScreenshot(const std::string& display, unsigned long window);
