@@ -25,20 +25,16 @@ class LibraryTest : public testing::Test {
             GTEST_SKIP() << "the Windows test programs are not built: run scripts/build-windows";
     }
 
-    // Waits until the rectangle shows at least `share` of the test saver's colour.
-    bool waitForSaverColour(int x, int y, int width, int height, double share = 0.95) {
+    // Waits until nearly all of the screen shows the test saver's colour.
+    bool waitForFullScreen() {
         const auto deadline = std::chrono::steady_clock::now() + startTimeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            const Picture picture = wine.screen().capture(x, y, width, height);
-            if (picture.pixelsOf(testSaverColour) >= share * width * height)
+            const Picture screen = wine.screen().captureScreen();
+            if (screen.pixelsOf(testSaverColour) >= 0.95 * screen.pixels.size())
                 return true;
             std::this_thread::sleep_for(200ms);
         }
         return false;
-    }
-
-    bool waitForFullScreen() {
-        return waitForSaverColour(0, 0, wine.screen().width(), wine.screen().height());
     }
 
     WineSession wine;
