@@ -11,6 +11,7 @@
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
 #include "support/scene.h"
+#include "world/limits.h"
 #include "world/world.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(MajorMode, PreconditionsThatFailOnlySchedule) {
         const char* name;
         std::function<void()> arrange;
         int key;
-        int draws;  // the schedule's two, and the all-swarm mode's own choice
+        int draws;  // the schedule's two, and the count or mode a mode draws before it stops
     };
     const Case cases[] = {
         {"-1, as populate passes it", [] {}, -1, 2},
@@ -61,6 +62,19 @@ TEST(MajorMode, PreconditionsThatFailOnlySchedule) {
              world.baits.clear();
          },
          MajorModeSplit, 2},
+        {"split at the Bait ceiling",
+         [] {
+             world.settings.maxbaits = -1;
+             while (world.baits.size() < maxBaits)
+                 world.baits.push_back(std::make_unique<Bait>());
+         },
+         MajorModeSplit, 2},
+        {"create at the Glowmite ceiling",
+         [] {
+             world.settings.maxmites = -1;
+             world.addGlowmites(maxGlowmites);
+         },
+         MajorModeCreate, 3},
         {"merge at minbaits", [] { world.settings.minbaits = 3; }, MajorModeMerge, 2},
         {"merge with one Bait",
          [] {
