@@ -339,6 +339,18 @@ TEST(Step, MatrixTurnsComposeWithTheCurrentOrientationOnTheLeft) {
         EXPECT_NEAR(actual[i], expected[i], 1e-6) << i;
 }
 
+TEST(Step, ATurnThatRoundsPastAWholeTurnStaysANumber) {
+    // Here the turned quaternion's w comes out a hair below -1; acos alone would give NaN.
+    quietScene(9);
+    world.now = 2;
+    world.matrixStart = 2.5;
+    world.nextMajorTime = 10;
+    world.cameraAngle = 359.99996069999997;
+    world.cameraAxis = world.matrixAxis = {0.3, -0.8, 0.52};
+    world.step(1e-6);
+    EXPECT_NEAR(world.cameraAngle, 360, 1e-4);
+}
+
 // A fading Tail that keeps a log of its updates, draws and deletion.
 class ProbeTail : public Tail {
   public:
