@@ -154,8 +154,8 @@ TEST(AddGlowmites, GroupsShareACentreAndALeader) {
         {3, 100, 175, 75, 75, 19},           // the final total counts: 175 / 9
         {3, 100, 175, 200, 75, 19},          // only up to maxmites
         {2, 10, 175, 4294967295u, 165, 29},  // a huge count cannot wrap past the limit
-        {3, 175, 175, 5, 0, 1},              // full: nothing is added, nothing drawn
-        {3, 180, 175, 5, 0, 1},              // above the limit
+        {3, 175, 175, 5, 0, 0},              // full: nothing is added, nothing drawn
+        {3, 180, 175, 5, 0, 0},              // above the limit
         {3, 9990, 20000, 500, 10, 1111},     // the Glowmite ceiling: 10000 / 9
     };
     for (const Case& c : cases) {
@@ -189,13 +189,14 @@ TEST(AddGlowmites, GroupsShareACentreAndALeader) {
 
 class KillGlowmites : public testing::Test {
   protected:
-    // 137 Glowmites; Glowmite i follows Bait i % leaders of three.
+    // Three Baits and 137 Glowmites.
     void SetUp() override {
         world.reset();
         useBoundsOf800x600();
         addBaits(3);
         world.addGlowmites(137);
     }
+    // Glowmite i follows Bait i % leaders.
     void leadRoundRobin(std::size_t leaders) {
         for (std::size_t i = 0; i < world.glowmites.size(); ++i)
             world.glowmites[i]->leader = world.baits[i % leaders].get();
