@@ -3,19 +3,9 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/text.h"
+
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 SaverCommandLine invalid(std::string error) {
     return {SaverRun::Invalid, 0, std::move(error)};
