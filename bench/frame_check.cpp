@@ -31,8 +31,10 @@ struct ReferenceFrame {
 constexpr ReferenceFrame referenceFrames[] = {
     {"defaults, 640x360, 5 s", 1, {640, 360}, {defaultGlowmites, true}, false, 20, 5,
      0x79db2bad963f6381, 0xce8b91a5bedd68f3},
-    {"defaults with Baits drawn, 360x640, 45 s", 2, {360, 640}, {defaultGlowmites, true}, true,
-     20, 45, 0x815afe12d2759969, 0xfabc59c01736da54},
+    {"defaults, Baits drawn, camera turning, a swarm glowing, 640x360, 47 s", 2, {640, 360},
+     {defaultGlowmites, true}, true, 20, 47, 0x2cb88665887af99c, 0x914aec1d654e99b2},
+    {"defaults, fading Tails, a swarm glowing, 640x360, 14 s", 3, {640, 360},
+     {defaultGlowmites, true}, false, 20, 14, 0x8df5f56e1c5750b3, 0xbfee1123cae7d12d},
     {"1,000 Glowmites, 64x64, 60 fps, 3 s", 3, {64, 64}, {1000, false}, false, 60, 3,
      0x4badaad17251712a, 0x8c5fcb2d9068d13b},
     {"10,000 Glowmites, 1920x1080, 3 s", 4, {1920, 1080}, {10000, false}, false, 20, 3,
