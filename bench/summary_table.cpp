@@ -1,6 +1,5 @@
 #include "bench/summary_table.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -72,8 +71,8 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
                 number(nanosecondsPerSample(r, population, fps), 2).c_str());
             for (const Viewport& v : {smallViewport, screenViewport}) {
                 const double ratio = drawRatio(r, s, v);
-                if (!std::isnan(ratio))
-                    worstDraw = std::max(worstDraw, ratio);
+                if (std::isnan(worstDraw) || ratio > worstDraw)
+                    worstDraw = ratio;
                 std::printf(
                     " | %s | %s | %s",
                     milliseconds(r.seconds(drawBenchmarkName(population, fps, v))).c_str(),
