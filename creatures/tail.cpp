@@ -10,15 +10,20 @@
 #include "world/world.h"
 
 bool Tail::update(double dt) {
-    const Settings& s = world.settings;
-    while (!points.empty() && points.back().age >= s.tail_length) points.pop_back();
+    // Copied once: the stores into the samples below could otherwise alias them.
+    const double length = world.settings.tail_length;
     const Vec3 wind = world.wind;
-    for (TailPoint& p : points) {
-        p.age += dt;
-        const double t = p.age / s.tail_length;
-        p.position += wind * (t * t);
+    while (!points.empty() && points.back().age >= length)
+        points.pop_back();
+    for (const auto run : points.runs()) {
+        for (TailPoint& p : run) {
+            p.age += dt;
+            const double t = p.age / length;
+            p.position += wind * (t * t);
+        }
     }
-    if (!owner) return points.empty();
+    if (!owner)
+        return points.empty();
     if (points.size() >= maxTailSamples)
         points.pop_back();  // bounded whatever tail_length is
     points.push_front({owner->position, owner->rgba, 0, owner->leader->glowTails});
@@ -26,7 +31,8 @@ bool Tail::update(double dt) {
 }
 
 void Tail::draw() {
-    if (points.size() < 2) return;
+    if (points.size() < 2)
+        return;
     const Settings& s = world.settings;
     const double w = s.tail_width;
     const double g = s.tail_width * s.glow_factor;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <deque>
-
+#include "util/ring_deque.h"
 #include "util/utils.h"
 #include "util/vec3.h"
 
@@ -18,13 +17,15 @@ struct TailPoint {
 // The ribbon a Glowmite drags: one sample per sub-step, drifting with the wind and expiring
 // after Settings tail_length seconds; it outlives its Glowmite until its last sample expires.
 class Tail {
-public:
+  public:
     explicit Tail(Glowmite* owner) : owner(owner) {}
     virtual ~Tail() = default;
     virtual void draw();
     // True once the Tail has no owner and no samples left.
     virtual bool update(double dt);
 
-    std::deque<TailPoint> points;  // newest at the front
-    Glowmite* owner;               // none once its Glowmite is gone
+    // Newest at the front. One ring of storage per Tail: a Tail that has reached its length
+    // allocates nothing more, and stepping reads its samples in order through memory.
+    RingDeque<TailPoint> points;
+    Glowmite* owner;  // none once its Glowmite is gone
 };
