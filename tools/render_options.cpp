@@ -132,6 +132,10 @@ std::variant<RenderOptions, OptionError> parseRenderOptions(
             options.help = true;
             return options;
         }
+        if (arg == "--report-frame-times") {
+            options.reportFrameTimes = true;
+            continue;
+        }
         if (!takesValue(arg)) {
             if (arg.starts_with("-"))
                 return OptionError{"unknown option " + quoted(arg)};
@@ -167,5 +171,8 @@ std::string renderUsage() {
            "  --out FILE.png  where the last frame goes; with --every, a name holding one %d\n"
            "                  that becomes the frame number (frames%d.png)\n"
            "  --every K       write every K-th frame instead of only the last\n"
+           "  --report-frame-times\n"
+           "                  print the wall-clock time of the slowest frame (stepping and\n"
+           "                  drawing, without writing the PNG) on stderr at the end\n"
            "  --help          show this text\n";
 }
