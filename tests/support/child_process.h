@@ -23,6 +23,7 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running();
+    pid_t pid() const { return pid_; }
     void signal(int signalNumber);
     // The exit status once it has ended within `timeout`; -N when signal N ended it.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
