@@ -1,30 +1,15 @@
 #include "tools/render_options.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <type_traits>
+
+#include "tools/parse_number.h"
 
 namespace {
 
 std::string quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
-}
-
-// The whole of `text` as a number: no sign where T has none, no spaces, nothing left over.
-template <typename T>
-std::optional<T> parseNumber(std::string_view text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value))
-            return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<std::string> parseSize(std::string_view text, RenderOptions& options) {
