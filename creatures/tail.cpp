@@ -6,6 +6,7 @@
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "world/limits.h"
 #include "world/world.h"
 
 bool Tail::update(double dt) {
@@ -18,6 +19,8 @@ bool Tail::update(double dt) {
         p.position += wind * (t * t);
     }
     if (!owner) return points.empty();
+    if (points.size() >= maxTailSamples)
+        points.pop_back();  // bounded whatever tail_length is
     points.push_front({owner->position, owner->rgba, 0, owner->leader->glowTails});
     return false;
 }

@@ -1,10 +1,12 @@
 // Scene-wide events: the World always holds exactly one pending event, and running one
 // schedules the next.
 
+#include <algorithm>
 #include <cmath>
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "world/limits.h"
 #include "world/world.h"
 
 namespace {
@@ -43,7 +45,8 @@ void World::startMajorMode(int key) {
     switch (key) {
         case MajorModeAllSwarm: {
             const int mode = baitModeWeights.choose();
-            if (mode < 0) break;
+            if (mode < 0)
+                break;
             for (auto& bait : baits) {
                 bait->modeEvents.clear();
                 bait->startMode(BaitModeNormal);
@@ -53,13 +56,15 @@ void World::startMajorMode(int key) {
         }
         case MajorModeKill: {
             const auto minmites = static_cast<std::uint32_t>(settings.minmites);
-            if (n <= minmites) break;
+            if (n <= minmites)
+                break;
             killGlowmites(partOf(n - minmites));
             break;
         }
         case MajorModeCreate: {
             const auto maxmites = static_cast<std::uint32_t>(settings.maxmites);
-            if (n >= maxmites) break;
+            if (n >= maxmites)
+                break;
             addGlowmites(partOf(maxmites - n));
             break;
         }
@@ -70,8 +75,10 @@ void World::startMajorMode(int key) {
         case MajorModeMatrix: {
             matrixStart = now;
             Vec3 axis;
-            for (double* c : {&axis.x, &axis.y, &axis.z}) *c = static_cast<int>(3 * randomUnit()) - 1;
-            if (axis == Vec3{}) axis = {0, 1, 0};
+            for (double* c : {&axis.x, &axis.y, &axis.z})
+                *c = static_cast<int>(3 * randomUnit()) - 1;
+            if (axis == Vec3{})
+                axis = {0, 1, 0};
             const double sq = dot(axis, axis);
             if (sq != 1 && sq != 0) {
                 const double l = std::sqrt(sq);
@@ -83,7 +90,10 @@ void World::startMajorMode(int key) {
             break;
         }
         case MajorModeSplit: {
-            if (b >= static_cast<std::uint32_t>(settings.maxbaits) || b == 0) break;
+            const std::uint32_t baitLimit =
+                std::min(static_cast<std::uint32_t>(settings.maxbaits), maxBaits);
+            if (b >= baitLimit || b == 0)
+                break;  // no room, or no swarm to split
             Bait* source = baits[static_cast<std::size_t>(randomUnit() * b)].get();
             auto clone = std::make_unique<Bait>();
             clone->position = source->position;
@@ -94,7 +104,8 @@ void World::startMajorMode(int key) {
             const int hi = static_cast<int>(0.5 * f);
             int k = lo + static_cast<int>(randomUnit() * (hi - lo + 1));
             for (auto it = glowmites.begin(); it != glowmites.end() && k > 0; ++it) {
-                if ((*it)->leader != source) continue;
+                if ((*it)->leader != source)
+                    continue;
                 reLead(**it, newLeader);
                 --k;
             }
@@ -102,19 +113,26 @@ void World::startMajorMode(int key) {
         }
         case MajorModeMerge: {
             // With a single Bait there is no second one to merge into.
-            if (b <= static_cast<std::uint32_t>(settings.minbaits) || b < 2) break;
+            if (b <= static_cast<std::uint32_t>(settings.minbaits) || b < 2)
+                break;
             const int a = static_cast<int>(randomUnit() * b);
             const int other = randomIntExcept(0, static_cast<int>(b) - 1, a);
             Bait* keep = baits[a].get();
             Bait* gone = baits[other].get();
             for (auto& mite : glowmites) {
-                if (mite->leader == gone) reLead(*mite, keep);
+                if (mite->leader == gone)
+                    reLead(*mite, keep);
             }
             baits.erase(baits.begin() + other);
             break;
         }
-        case MajorModeWindEnd: settings.wind_speed = settings.wind_speed / 3; break;
-        case MajorModeMatrixEnd: matrixStart = -1; break;
-        default: break;  // MajorModeNone and any other value only schedule
+        case MajorModeWindEnd:
+            settings.wind_speed = settings.wind_speed / 3;
+            break;
+        case MajorModeMatrixEnd:
+            matrixStart = -1;
+            break;
+        default:
+            break;  // MajorModeNone and any other value only schedule
     }
 }

@@ -29,6 +29,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The sanitized build runs the saver several times slower; its deadlines stretch to match.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int slowdown = 4;
+#else
+constexpr int slowdown = 1;
+#endif
+
+constexpr std::chrono::milliseconds within(std::chrono::milliseconds deadline) {
+    return deadline * slowdown;
+}
+
 constexpr int screenWidth = 1024;
 constexpr int screenHeight = 768;
 // Enough glowing pixels to be the scene rather than a stray one.
@@ -140,7 +151,7 @@ class SaverOnX : public testing::Test {
                 }
                 return found.has_value();
             },
-            3s);
+            within(3s));
         return found;
     }
 
@@ -223,8 +234,8 @@ class FullScreen : public SaverOnX, public testing::WithParamInterface<EndingInp
                    a.height == screenHeight;
         });
         EXPECT_TRUE(window) << "no full-screen window";
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(start + 2s - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + within(2s) -
+                                                                                Clock::now());
         EXPECT_TRUE(showsScene(root_, left)) << "no scene within two seconds";
         EXPECT_TRUE(grabbedBySomeoneElse());
         EXPECT_TRUE(cursorHidden());
@@ -236,8 +247,8 @@ TEST_P(FullScreen, InputEndsIt) {
     auto saver = startFullScreen();
     xdotool(GetParam().xdotool);
     const auto sent = Clock::now();
-    EXPECT_EQ(saver->waitForExit(1s), 0) << saver->errorOutput();
-    EXPECT_LE(Clock::now() - sent, 1s);
+    EXPECT_EQ(saver->waitForExit(within(1s)), 0) << saver->errorOutput();
+    EXPECT_LE(Clock::now() - sent, within(1s));
     EXPECT_EQ(saver->errorOutput(), "");
 }
 
@@ -256,7 +267,7 @@ TEST_F(FullScreen, KeepsRunningWithoutInputOrWithJitter) {
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(saver->running());
     xdotool({"key", "Escape"});
-    EXPECT_EQ(saver->waitForExit(1s), 0);
+    EXPECT_EQ(saver->waitForExit(within(1s)), 0);
 }
 
 // ---- Preview -------------------------------------------------------------------------------
@@ -266,14 +277,14 @@ TEST_F(SaverOnX, PreviewFillsItsWindowIgnoresInputAndEndsWithIt) {
     auto saver = startSaver({"/p", std::to_string(preview)});  // decimal, as Windows passes it
 
     std::vector<Window> children;
-    ASSERT_TRUE(eventually([&] { return !(children = childrenOf(preview)).empty(); }, 3s));
+    ASSERT_TRUE(eventually([&] { return !(children = childrenOf(preview)).empty(); }, within(3s)));
     ASSERT_EQ(children.size(), 1u);
     const XWindowAttributes child = attributesOf(children[0]);
     EXPECT_EQ(child.x, 0);
     EXPECT_EQ(child.y, 0);
     EXPECT_EQ(child.width, 320);
     EXPECT_EQ(child.height, 240);
-    EXPECT_TRUE(showsScene(preview, 2s));
+    EXPECT_TRUE(showsScene(preview, within(2s)));
 
     xdotool({"mousemove", "160", "120"});
     xdotool({"click", "1"});
@@ -285,8 +296,8 @@ TEST_F(SaverOnX, PreviewFillsItsWindowIgnoresInputAndEndsWithIt) {
     XDestroyWindow(display_, preview);
     XSync(display_, False);
     const auto destroyed = Clock::now();
-    EXPECT_EQ(saver->waitForExit(1s), 0);
-    EXPECT_LE(Clock::now() - destroyed, 1s);
+    EXPECT_EQ(saver->waitForExit(within(1s)), 0);
+    EXPECT_LE(Clock::now() - destroyed, within(1s));
     EXPECT_EQ(saver->errorOutput(), "");  // a vanished parent is no error
 }
 
@@ -298,8 +309,8 @@ TEST_F(SaverOnX, SaversStartedTogetherShowDifferentScenes) {
     XSync(display_, False);
     auto first = startSaver({"/p", std::to_string(left)});
     auto second = startSaver({"/p", std::to_string(right)});
-    ASSERT_TRUE(showsScene(left, 3s));
-    ASSERT_TRUE(showsScene(right, 3s));
+    ASSERT_TRUE(showsScene(left, within(3s)));
+    ASSERT_TRUE(showsScene(right, within(3s)));
     const Screenshot a = takeScreenshot(displayName(), left);
     const Screenshot b = takeScreenshot(displayName(), right);
     int litInOneOnly = 0;
@@ -349,7 +360,7 @@ TEST_P(HostWindow, DrawsThereAndEndsOnSignal) {
     }
     auto saver =
         startSaver(args, {{"XSCREENSAVER_WINDOW", c.namedInEnvironment ? hexId(host) : ""}});
-    EXPECT_TRUE(showsScene(host, 3s)) << saver->errorOutput();
+    EXPECT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
     if (!c.rootWindow) {
         // Drawn on directly when it can be, else through a child that fills it.
         const std::vector<Window> children = childrenOf(host);
@@ -366,8 +377,8 @@ TEST_P(HostWindow, DrawsThereAndEndsOnSignal) {
 
     saver->signal(c.stopSignal);
     const auto signalled = Clock::now();
-    EXPECT_EQ(saver->waitForExit(1s), 0);
-    EXPECT_LE(Clock::now() - signalled, 1s);
+    EXPECT_EQ(saver->waitForExit(within(1s)), 0);
+    EXPECT_LE(Clock::now() - signalled, within(1s));
     EXPECT_EQ(saver->errorOutput(), "");
     if (!c.rootWindow) {
         EXPECT_TRUE(childrenOf(host).empty());
@@ -416,7 +427,7 @@ TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
     EXPECT_EQ(hints.max_width, 800);
     EXPECT_EQ(hints.min_height, 600);
     EXPECT_EQ(hints.max_height, 600);
-    EXPECT_TRUE(showsScene(*window, 3s));
+    EXPECT_TRUE(showsScene(*window, within(3s)));
 
     // The mouse does not close it.
     xdotool({"mousemove", "400", "300"});
@@ -426,7 +437,7 @@ TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
     ASSERT_TRUE(saver->running());
 
     GetParam().close(display_, *window);
-    EXPECT_EQ(saver->waitForExit(1s), 0);
+    EXPECT_EQ(saver->waitForExit(within(1s)), 0);
     EXPECT_EQ(saver->errorOutput(), "");
 }
 
@@ -484,7 +495,7 @@ TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
     };
     for (const auto& c : cases) {
         auto saver = startSaver(c.args, c.environment);
-        EXPECT_EQ(saver->waitForExit(5s), c.status) << c.args[0];
+        EXPECT_EQ(saver->waitForExit(within(5s)), c.status) << c.args[0];
         EXPECT_NE(saver->errorOutput().find(c.says), std::string::npos)
             << c.args[0] << ": " << saver->errorOutput();
     }
@@ -502,14 +513,14 @@ TEST(SaverWithoutX, SaysWhyItCannotStart) {
     };
     for (const auto& c : cases) {
         ChildProcess saver({GLOWMITES_PROGRAM, "/s"}, {{"DISPLAY", c.display}});
-        EXPECT_EQ(saver.waitForExit(5s), 1);
+        EXPECT_EQ(saver.waitForExit(within(5s)), 1);
         EXPECT_NE(saver.errorOutput().find(c.says), std::string::npos) << saver.errorOutput();
     }
 }
 
 TEST(SaverWithoutX, PasswordChangeIsTheSystems) {
     ChildProcess saver({GLOWMITES_PROGRAM, "/a"}, {{"DISPLAY", ""}});
-    EXPECT_EQ(saver.waitForExit(5s), 0);
+    EXPECT_EQ(saver.waitForExit(within(5s)), 0);
     EXPECT_NE(saver.output().find("password"), std::string::npos);
 }
 

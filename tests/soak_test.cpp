@@ -1,107 +1,106 @@
-// The soak tool: its command line, and a short soak that must report and pass.
-
-#include "tools/soak_options.h"
-
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <sstream>
-#include <string>
-#include <variant>
-#include <vector>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <set>
 
-#include "support/child_process.h"
+#include "support/offscreen_gl.h"
+#include "support/scene.h"
+#include "world/world.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+struct SoakCase {
+    const char* name;
+    unsigned seed;
+    std::function<void(Settings&)> tune;
+};
 
-TEST(SoakOptions, AcceptedCommandLines) {
-    struct Case {
-        std::vector<std::string_view> args;
-        double hours;
-        std::optional<unsigned> seed;
-        long drawEvery;
-        double reportSeconds;
-    };
-    const Case cases[] = {
-        {{}, 24, {}, 100, 3600},
-        {{"--hours", "0.5", "--seed", "7", "--draw-every", "0", "--report-every", "60"},
-         0.5,
-         7u,
-         0,
-         60},
-        {{"--hours", "8784", "--draw-every", "1"}, 8784, {}, 1, 3600},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        const auto result = parseSoakOptions(c.args);
-        ASSERT_TRUE(std::holds_alternative<SoakOptions>(result))
-            << std::get<SoakOptionError>(result).message;
-        const SoakOptions& o = std::get<SoakOptions>(result);
-        EXPECT_EQ(o.hours, c.hours);
-        EXPECT_EQ(o.seed, c.seed);
-        EXPECT_EQ(o.drawEvery, c.drawEvery);
-        EXPECT_EQ(o.reportSeconds, c.reportSeconds);
-        EXPECT_FALSE(o.help);
-    }
-    const auto help = parseSoakOptions({"--hours", "1", "--help", "--bogus"});
-    ASSERT_TRUE(std::holds_alternative<SoakOptions>(help));
-    EXPECT_TRUE(std::get<SoakOptions>(help).help);
+void PrintTo(const SoakCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(SoakOptions, RefusedCommandLines) {
-    const struct {
-        std::vector<std::string_view> args;
-        std::string message;
-    } cases[] = {
-        {{"--bogus"}, "unknown argument '--bogus'"},
-        {{"24"}, "unknown argument '24'"},
-        {{"--hours"}, "--hours needs a value"},
-        {{"--hours", "0"}, "--hours needs a number of hours above 0 and at most 8784, not '0'"},
-        {{"--hours", "8785"},
-         "--hours needs a number of hours above 0 and at most 8784, not '8785'"},
-        {{"--hours", "nan"}, "--hours needs a number of hours above 0 and at most 8784, not 'nan'"},
-        {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not '-1'"},
-        {{"--draw-every", "-1"}, "--draw-every needs a whole number of steps, 0 or more, not '-1'"},
-        {{"--draw-every", "2.5"},
-         "--draw-every needs a whole number of steps, 0 or more, not '2.5'"},
-        {{"--report-every", "0"}, "--report-every needs a number of seconds above 0, not '0'"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        const auto result = parseSoakOptions(c.args);
-        ASSERT_TRUE(std::holds_alternative<SoakOptionError>(result));
-        EXPECT_EQ(std::get<SoakOptionError>(result).message, c.message);
+class Soak : public testing::TestWithParam<SoakCase> {};
+
+// Half an hour of world time in 0.05 s frames, every mode weight positive: the scene stays
+// within its limits throughout and every kind of event gets its turn.
+TEST_P(Soak, HalfAnHourStaysWithinItsLimits) {
+    const SoakCase& c = GetParam();
+    OffscreenGL gl(64, 48);
+    world.reset();
+    c.tune(world.settings);
+    const Settings settings = world.settings;
+    world.setupView(64, 48);
+    seedRandom(c.seed);
+    world.populate();
+    for (const WeightedTable* table : {&world.majorModeWeights, &world.baitModeWeights}) {
+        for (const WeightedEntry& e : table->entries())
+            ASSERT_GT(e.weight, 0);
     }
+
+    const auto minmites = static_cast<std::size_t>(settings.minmites);
+    const auto maxmites = static_cast<std::size_t>(settings.maxmites);
+    const auto fewestBaits = std::max<std::size_t>(settings.minbaits, 1);
+    const auto mostBaits = static_cast<std::size_t>(settings.maxbaits);
+    const int frames = static_cast<int>(30 * 60 / (0.05 * settings.fast_forward));
+    std::set<int> eventsRun;
+    for (int frame = 1; frame <= frames; ++frame) {
+        const int pending = world.nextMajorMode;
+        const double due = world.nextMajorTime;
+        world.step(0.05);
+        if (world.nextMajorTime != due)
+            eventsRun.insert(pending);
+        if (frame % 1200 == 0) {  // a drawn frame every minute
+            glClear(GL_COLOR_BUFFER_BIT);
+            world.applyCamera();
+            world.draw();
+            glFinish();
+        }
+        if (frame % 20 != 0)
+            continue;
+        SCOPED_TRACE(testing::Message() << "at " << world.now << " s");
+        ASSERT_GE(world.glowmites.size(), minmites);
+        ASSERT_LE(world.glowmites.size(), maxmites);
+        ASSERT_GE(world.baits.size(), fewestBaits);
+        ASSERT_LE(world.baits.size(), mostBaits);
+        // A kill hands over at most the room above minmites; its Tails fade within seconds.
+        ASSERT_LE(world.fadingTails.size(), maxmites - minmites);
+        const double windSpeed = world.settings.wind_speed;
+        ASSERT_TRUE(windSpeed == settings.wind_speed || windSpeed == 3 * settings.wind_speed);
+        for (double w : {world.wind.x, world.wind.y, world.wind.z})
+            ASSERT_LE(std::abs(w), windSpeed);
+        const auto faults = sceneFaults();
+        ASSERT_TRUE(faults.empty()) << faults.front();
+    }
+    // Matrix modes hold the world clock for seconds at a time, not for good.
+    EXPECT_GT(world.now, 1600);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(eventsRun, (std::set<int>{-5, -4, 0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
-// Six minutes of world time, reported every two.
-TEST(Soak, AShortSoakReportsEachPeriodAndPasses) {
-    // The sanitizer's quarantine of freed memory would count as growth.
-    ChildProcess soak({GLOWMITES_SOAK_PATH, "--hours", "0.1", "--report-every", "120", "--seed",
-                       "5", "--draw-every", "100"},
-                      {{"ASAN_OPTIONS", "quarantine_size_mb=0"}});
-    ASSERT_EQ(soak.waitForExit(120s), 0) << soak.errorOutput();
-    EXPECT_EQ(soak.errorOutput(), "");
-    std::istringstream lines(soak.output());
-    std::vector<std::string> reports;
-    std::string summary;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("hour "))
-            reports.push_back(line);
-        else
-            summary += line + "\n";
-    }
-    ASSERT_EQ(reports.size(), 3u) << soak.output();
-    EXPECT_TRUE(reports[0].starts_with("hour 0.03: baits ")) << reports[0];
-    EXPECT_TRUE(reports[2].starts_with("hour 0.10: baits ")) << reports[2];
-    for (const std::string& report : reports) {
-        for (const char* part : {"glowmites ", "(limits 100..175)", "fading tails ", "resident "})
-            EXPECT_NE(report.find(part), std::string::npos) << report;
-    }
-    EXPECT_TRUE(summary.starts_with("major events by key: ")) << summary;
-    EXPECT_NE(summary.find("resident memory: "), std::string::npos) << summary;
-}
+const SoakCase soakCases[] = {
+    {"defaults", 1, [](Settings&) {}},
+    {"wide_ranges_at_double_speed", 2,
+     [](Settings& s) {
+         s.minbaits = 1;
+         s.maxbaits = 8;
+         s.minmites = 10;
+         s.maxmites = 300;
+         s.fast_forward = 2;
+     }},
+    {"swarms_may_merge_down_to_one", 3,
+     [](Settings& s) {
+         s.minbaits = 0;
+         s.maxbaits = 3;
+         s.tail_length = 6;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Soak, testing::ValuesIn(soakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,15 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
 #include "util/quaternion.h"
+#include "world/limits.h"
 #include "world/world.h"
 
 void World::setupView(int width, int height) {
-    // A zero-sized window is drawn as if it were one pixel wide or high.
+    // A window without width or height is set up as if it were one pixel wide or high, so
+    // that nothing divides by zero.
     width = std::max(width, 1);
     height = std::max(height, 1);
     glMatrixMode(GL_PROJECTION);
@@ -37,52 +40,69 @@ void World::applyCamera() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslated(-cameraPosition.x, -cameraPosition.y, -cameraPosition.z);
-    glRotated(cameraAngle, cameraAxis.x, cameraAxis.y, cameraAxis.z);
+    // A zero axis means no turn at all (before the first matrix mode, or after a whole turn);
+    // it is not handed to OpenGL, which leaves a rotation about it undefined.
+    if (cameraAxis != Vec3{})
+        glRotated(cameraAngle, cameraAxis.x, cameraAxis.y, cameraAxis.z);
 }
 
 void World::draw() {
-    for (auto& bait : baits) bait->draw();
-    for (auto& mite : glowmites) mite->draw();
-    for (auto& tail : fadingTails) tail->draw();
+    for (auto& bait : baits)
+        bait->draw();
+    for (auto& mite : glowmites)
+        mite->draw();
+    for (auto& tail : fadingTails)
+        tail->draw();
 }
 
 void World::step(double dt) {
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(settings.fast_forward); ++i)
+    const auto subSteps =
+        std::min(static_cast<std::uint32_t>(settings.fast_forward), maxSubStepsPerFrame);
+    for (std::uint32_t i = 0; i < subSteps; ++i)
         stepOnce(dt);
 }
 
 void World::stepOnce(double dt) {
-    if (dt > 0.1) dt = 0.1;
+    if (dt > 0.1)
+        dt = 0.1;
+    // A clock set back gives a negative frame time; time never runs backwards in the scene.
+    if (!(dt >= 0))
+        dt = 0;
     if (matrixStart > 0) {
         matrixStart += dt;
         if (matrixStart >= nextMajorTime) {
             startMajorMode(-5);
             return;
         }
-        if (matrixStart - now < 0.5) return;
-        const Quaternion q1 = quatFromAxisAngle(cameraAxis, cameraAngle * M_PI / 180);
+        if (matrixStart - now < 0.5)
+            return;
+        const Quaternion q1 = quatFromAxisAngle(cameraAxis, cameraAngle * std::numbers::pi / 180);
         const Quaternion q2 = quatFromAxisAngle(matrixAxis, 0.7 * dt);
         Quaternion q = quatMultiply(q1, q2);
-        // Divided by the squared norm, as the turn has always been scaled.
+        // Scaled by the squared norm; q1 and q2 are unit rotations, so this only evens out
+        // rounding.
         const double n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         q = {q.x / n, q.y / n, q.z / n, q.w / n};
         cameraAxis = {q.x, q.y, q.z};
-        cameraAngle = 2 * std::acos(std::clamp(q.w, -1.0, 1.0)) * 180 / M_PI;
+        cameraAngle = 2 * std::acos(std::clamp(q.w, -1.0, 1.0)) * 180 / std::numbers::pi;
         return;
     }
     now += dt;
-    if (now >= nextMajorTime) startMajorMode(nextMajorMode);
+    if (now >= nextMajorTime)
+        startMajorMode(nextMajorMode);
     if (now >= nextWindShift) {
         for (double* axis : {&windDrift.x, &windDrift.y, &windDrift.z}) {
-            if (static_cast<int>(randomUnit() * 2) == 0) *axis = -*axis;
+            if (static_cast<int>(randomUnit() * 2) == 0)
+                *axis = -*axis;
         }
-        nextWindShift =
-            now + 4 * settings.tail_length + 4 * settings.tail_length * randomUnit();
+        nextWindShift = now + 4 * settings.tail_length + 4 * settings.tail_length * randomUnit();
     }
     wind += windDrift * dt;
     clampComponents(wind, settings.wind_speed);
-    for (std::size_t i = 0; i < baits.size(); ++i) baits[i]->update(dt);
-    for (std::size_t i = 0; i < glowmites.size(); ++i) glowmites[i]->update(dt);
+    for (std::size_t i = 0; i < baits.size(); ++i)
+        baits[i]->update(dt);
+    for (std::size_t i = 0; i < glowmites.size(); ++i)
+        glowmites[i]->update(dt);
     // A finished Tail is deleted at once; the others close up in order.
     std::size_t kept = 0;
     for (auto& tail : fadingTails) {

@@ -1,23 +1,33 @@
-// Filling the World with creatures and thinning it out again.
+// Filling the World with creatures and thinning it out again. The counts are 32-bit unsigned,
+// so a negative setting reads as a huge one; world/limits.h bounds what such a value can ask.
 
 #include <algorithm>
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "creatures/tail.h"
+#include "world/limits.h"
 #include "world/world.h"
+
+namespace {
+
+std::uint32_t asCount(std::int32_t setting) {
+    return static_cast<std::uint32_t>(setting);
+}
+
+}  // namespace
 
 void World::populate() {
     now = 0;
     nextWindShift = now + 4 * settings.tail_length + 4 * settings.tail_length * randomUnit();
     startMajorMode(-1);
-    const auto minmites = static_cast<std::uint32_t>(settings.minmites);
-    const auto maxmites = static_cast<std::uint32_t>(settings.maxmites);
-    const auto minbaits = static_cast<std::uint32_t>(settings.minbaits);
-    const auto maxbaits = static_cast<std::uint32_t>(settings.maxbaits);
-    const std::uint32_t mites = (minmites + maxmites) / 2;
+    // The sums wrap around as unsigned 32-bit numbers do.
+    const std::uint32_t mites = (asCount(settings.minmites) + asCount(settings.maxmites)) / 2;
+    const std::uint32_t wantedBaits = (asCount(settings.minbaits) + asCount(settings.maxbaits)) / 2;
     // At least one Bait, so that every Glowmite has a leader and nothing divides by zero.
-    const std::uint32_t baitCount = std::max<std::uint32_t>((minbaits + maxbaits) / 2, 1);
-    for (std::uint32_t i = 0; i < baitCount; ++i) baits.push_back(std::make_unique<Bait>());
+    const std::uint32_t baitCount = std::clamp<std::uint32_t>(wantedBaits, 1, maxBaits);
+    for (std::uint32_t i = 0; i < baitCount; ++i)
+        baits.push_back(std::make_unique<Bait>());
     addGlowmites(mites);
     for (double* axis : {&windDrift.x, &windDrift.y, &windDrift.z}) {
         const bool positive = static_cast<int>(randomUnit() * 2) != 0;
@@ -27,13 +37,22 @@ void World::populate() {
 }
 
 void World::addGlowmites(std::uint32_t count) {
-    const auto maxmites = static_cast<std::uint32_t>(settings.maxmites);
+    const std::uint32_t limit = std::min(asCount(settings.maxmites), maxGlowmites);
     const auto n = static_cast<std::uint32_t>(glowmites.size());
-    if (n >= maxmites || baits.empty()) return;
-    if (std::uint64_t{count} + n >= maxmites) count = maxmites - n;
+    if (n >= limit || baits.empty())
+        return;
+    // In 64 bits, so that a huge count cannot wrap past the limit.
+    if (std::uint64_t{count} + n >= limit)
+        count = limit - n;
+    // Fading Tails normally finish long before the next event creates Glowmites; with a huge
+    // tail_length they never would, so the oldest make room for the new Glowmites' Tails.
+    const std::size_t tailRoom = limit - (n + count);
+    if (fadingTails.size() > tailRoom)
+        fadingTails.erase(fadingTails.begin(), fadingTails.end() - tailRoom);
     const auto b = static_cast<std::uint32_t>(baits.size());
     std::uint32_t groupSize = (n + count) / (3 * b);
-    if (groupSize <= 9) groupSize = 10;
+    if (groupSize <= 9)
+        groupSize = 10;
     glowmites.reserve(n + count);
     Vec3 centre;
     Bait* leader = nullptr;
@@ -51,10 +70,13 @@ void World::addGlowmites(std::uint32_t count) {
 }
 
 void World::killGlowmites(std::uint32_t count) {
-    const auto minmites = static_cast<std::uint32_t>(settings.minmites);
+    const std::uint32_t minmites = asCount(settings.minmites);
     const auto n = static_cast<std::uint32_t>(glowmites.size());
-    if (n <= minmites || baits.empty()) return;
-    if (count >= n || n - count <= minmites) count = n - minmites;
+    if (n <= minmites || baits.empty())
+        return;
+    // count >= n first: n - count would wrap around and let the list fall below minmites.
+    if (count >= n || n - count <= minmites)
+        count = n - minmites;
     const Bait* victim = baits[static_cast<std::size_t>(randomUnit() * baits.size())].get();
     // One pass: the victim's earliest followers are deleted in list order (their Tails reach
     // fadingTails in that order) and the others close up.

@@ -28,9 +28,12 @@ public:
     // Default Settings and default mode weights; fps is left alone.
     void setDefaults();
 
-    // Population.
+    // Population. Counts are unsigned 32-bit numbers; world/limits.h caps what they can ask.
+    // The first scene: Baits, Glowmites in groups, the starting wind, the first event.
     void populate();
+    // Up to `count` Glowmites, never past maxmites, in groups that share a centre and a leader.
     void addGlowmites(std::uint32_t count);
+    // Up to `count` followers of one random Bait, earliest first, never below minmites.
     void killGlowmites(std::uint32_t count);
 
     // Frame work.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/x11/registry_document.h"
 #include "platform/x11/registry_unicode.h"
 
@@ -17,18 +18,6 @@ struct Failure {
 
 [[noreturn]] void fail(int line, std::string reason) {
     throw Failure{{line, std::move(reason)}};
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {

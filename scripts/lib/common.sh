@@ -32,6 +32,10 @@ test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps lib
                dpkg-dev file binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
                clang libclang-rt-14-dev)
 
+# What the Windows cross build needs, and what its tests under Wine need.
+windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+windows_test_packages=(wine wine64 xvfb xdotool libx11-dev libxcomposite-dev libxfixes-dev)
+
 # Configures (once) and builds the given build folder with the given extra CMake arguments.
 build_project() {
     local dir=$1

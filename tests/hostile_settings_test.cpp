@@ -1,0 +1,205 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "creatures/bait.h"
+#include "creatures/glowmite.h"
+#include "creatures/tail.h"
+#include "support/offscreen_gl.h"
+#include "support/scene.h"
+#include "world/limits.h"
+#include "world/world.h"
+
+namespace {
+
+// The extremes the dialog can store: a signed 32-bit integer in each stored form.
+constexpr std::int32_t countMax = 2147483647, countMin = -2147483647 - 1;
+constexpr double wholeMax = 2147483647, wholeMin = -2147483648.0;
+constexpr double tenthsMax = 214748364.7, tenthsMin = -214748364.8;
+constexpr double hundredthsMax = 21474836.47, hundredthsMin = -21474836.48;
+
+struct HostileCase {
+    const char* name;
+    std::function<void()> tune;
+    // Scenes at the Glowmite ceiling take most of a second a frame to draw on a software
+    // renderer, so they draw every tenth frame; the others draw every frame.
+    int drawEvery = 1;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Settings& settings() {
+    return world.settings;
+}
+
+void setAllWeights(WeightedTable& table, double weight) {
+    for (int key = 0; key < 8; ++key)
+        table.setWeight(key, weight);
+}
+
+class HostileSetting : public testing::TestWithParam<HostileCase> {};
+
+// Each value alone, at a small window, for 300 frames: the saver keeps drawing, nothing is
+// not a number, and the work stays within its ceilings.
+TEST_P(HostileSetting, KeepsDrawingWithinTheCeilings) {
+    const HostileCase& c = GetParam();
+    OffscreenGL gl(64, 48);
+    world.reset();
+    c.tune();
+    glViewport(0, 0, 64, 48);
+    world.setupView(64, 48);
+    seedRandom(17);
+    world.populate();
+    for (int frame = 0; frame < 300; ++frame) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        world.step(0.05);
+        if (frame % c.drawEvery == 0) {
+            world.applyCamera();
+            world.draw();
+            glFinish();
+        }
+    }
+    EXPECT_GE(world.baits.size(), 1u);
+    EXPECT_LE(world.baits.size(), maxBaits);
+    EXPECT_LE(world.glowmites.size(), maxGlowmites);
+    EXPECT_LE(world.glowmites.size() + world.fadingTails.size(), maxGlowmites);
+    EXPECT_TRUE(std::isfinite(world.now));
+    EXPECT_TRUE(std::isfinite(world.cameraAngle));
+    const auto faults = sceneFaults();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+const HostileCase hostileCases[] = {
+    {"maxmites_huge", [] { settings().maxmites = countMax; }, 10},
+    {"minmites_huge", [] { settings().minmites = countMax; }},
+    {"minmites_negative", [] { settings().minmites = -1; }},
+    {"maxmites_negative", [] { settings().maxmites = -1; }, 10},
+    {"both_mite_counts_negative",
+     [] {
+         settings().minmites = -1;
+         settings().maxmites = -1;
+     },
+     10},
+    {"mite_counts_most_negative",  // 0x80000000 twice wraps to no Glowmites at all
+     [] {
+         settings().minmites = countMin;
+         settings().maxmites = countMin;
+     }},
+    {"maxbaits_huge", [] { settings().maxbaits = countMax; }},
+    {"minbaits_huge", [] { settings().minbaits = countMax; }},
+    {"maxbaits_negative", [] { settings().maxbaits = -1; }},
+    {"minbaits_negative", [] { settings().minbaits = -1; }},
+    {"no_baits_asked_for",
+     [] {
+         settings().minbaits = 0;
+         settings().maxbaits = 0;
+     }},
+    {"fast_forward_huge", [] { settings().fast_forward = countMax; }},
+    {"fast_forward_negative", [] { settings().fast_forward = -1; }},
+    {"tail_length_huge", [] { settings().tail_length = tenthsMax; }},
+    {"tail_length_negative", [] { settings().tail_length = tenthsMin; }},
+    {"tail_length_zero", [] { settings().tail_length = 0; }},
+    {"tail_length_tiny", [] { settings().tail_length = 0.1; }},
+    {"wind_speed_huge", [] { settings().wind_speed = tenthsMax; }},
+    {"wind_speed_negative", [] { settings().wind_speed = tenthsMin; }},
+    {"fsize_huge_baits_drawn",
+     [] {
+         settings().fsize = tenthsMax;
+         settings().draw_bait = true;
+     }},
+    {"fsize_negative", [] { settings().fsize = tenthsMin; }},
+    {"bspeed_huge", [] { settings().bspeed = wholeMax; }},
+    {"bspeed_negative", [] { settings().bspeed = wholeMin; }},
+    {"bspeed_zero", [] { settings().bspeed = 0; }},
+    {"baccel_huge", [] { settings().baccel = wholeMax; }},
+    {"baccel_negative", [] { settings().baccel = wholeMin; }},
+    {"fspeed_huge", [] { settings().fspeed = wholeMax; }},
+    {"fspeed_negative", [] { settings().fspeed = wholeMin; }},
+    {"fspeed_zero", [] { settings().fspeed = 0; }},
+    {"faccel_huge", [] { settings().faccel = wholeMax; }},
+    {"faccel_negative", [] { settings().faccel = wholeMin; }},
+    {"hue_rate_huge", [] { settings().hue_rate = wholeMax; }},
+    {"hue_rate_negative", [] { settings().hue_rate = wholeMin; }},
+    {"tail_width_huge", [] { settings().tail_width = tenthsMax; }},
+    {"tail_width_negative", [] { settings().tail_width = tenthsMin; }},
+    {"glow_factor_huge_always_glowing",
+     [] {
+         settings().glow_factor = tenthsMax;
+         world.baitModeWeights.setWeight(5, wholeMax);
+     }},
+    {"tail_opaq_huge", [] { settings().tail_opaq = hundredthsMax; }},
+    {"tail_opaq_negative", [] { settings().tail_opaq = hundredthsMin; }},
+    {"major_weights_negative", [] { setAllWeights(world.majorModeWeights, wholeMin); }},
+    {"major_weights_huge", [] { setAllWeights(world.majorModeWeights, wholeMax); }},
+    {"major_weights_zero", [] { setAllWeights(world.majorModeWeights, 0); }},
+    {"major_weights_cancelling",
+     [] {
+         for (int key = 0; key < 8; ++key)
+             world.majorModeWeights.setWeight(key, key % 2 ? wholeMin : wholeMax);
+     }},
+    {"bait_weights_negative", [] { setAllWeights(world.baitModeWeights, wholeMin); }},
+    {"bait_weights_huge", [] { setAllWeights(world.baitModeWeights, wholeMax); }},
+    {"bait_weights_zero", [] { setAllWeights(world.baitModeWeights, 0); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachAlone, HostileSetting, testing::ValuesIn(hostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TailSamples, AHugeTailLengthKeepsOnlyTheNewestUpToTheCeiling) {
+    world.reset();
+    world.settings.tail_length = tenthsMax;
+    useBoundsOf800x600();
+    seedRandom(3);
+    world.baits.push_back(std::make_unique<Bait>());
+    Glowmite mite(world.baits[0].get(), {0, 0, 0}, 1);
+    for (std::size_t i = 0; i < maxTailSamples + 10; ++i) {
+        mite.position.x = static_cast<double>(i);
+        mite.tail->update(0.0625);
+    }
+    const auto& points = mite.tail->points;
+    ASSERT_EQ(points.size(), maxTailSamples);
+    EXPECT_EQ(points.front().position.x, maxTailSamples + 9.0);
+    EXPECT_EQ(points.front().age, 0);
+    EXPECT_EQ(points.back().age, (maxTailSamples - 1) * 0.0625);
+}
+
+TEST(FadingTails, NeverOutnumberTheRoomLeftByTheGlowmites) {
+    // With Tails that never expire, kills keep handing Tails over; creating Glowmites retires
+    // the oldest of them, so live and fading Tails together stay within maxmites.
+    world.reset();
+    world.settings.tail_length = tenthsMax;
+    populateScene(23);
+    bool someRetired = false, someKept = false;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        world.startMajorMode(2);  // kill
+        const std::vector<Tail*> fadingBefore = [] {
+            std::vector<Tail*> v;
+            for (const auto& t : world.fadingTails)
+                v.push_back(t.get());
+            return v;
+        }();
+        world.startMajorMode(3);  // create
+        ASSERT_LE(world.glowmites.size() + world.fadingTails.size(), 175u);
+        // What is left are the newest of them, still in order.
+        const std::size_t kept = world.fadingTails.size();
+        ASSERT_LE(kept, fadingBefore.size());
+        for (std::size_t i = 0; i < kept; ++i)
+            ASSERT_EQ(world.fadingTails[i].get(), fadingBefore[fadingBefore.size() - kept + i]);
+        someRetired = someRetired || kept < fadingBefore.size();
+        someKept = someKept || kept > 0;
+    }
+    EXPECT_TRUE(someRetired);
+    EXPECT_TRUE(someKept);
+}
+
+}  // namespace

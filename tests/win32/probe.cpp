@@ -1,0 +1,145 @@
+// A Windows helper for the Wine tests of the saver.
+//
+//   probe host SAVER OPTION   opens a window "Saver Host", runs SAVER OPTION<handle> (OPTION as
+//                             "/p " or "/c:"), prints "host HANDLE X Y WIDTH HEIGHT" (the client
+//                             area on the screen), then "saver-exit CODE window-open=0|1" when
+//                             the saver ends. A line "close" on stdin destroys the window first.
+//   probe syscommand CODE     sends WM_SYSCOMMAND CODE to the saver window; exit 1 if none.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr DWORD saverExitWaitMilliseconds = 10000;
+constexpr UINT closeRequest = WM_APP + 1;
+
+void report(const char* line) {
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+DWORD WINAPI readCloseRequests(void* window) {
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        if (std::strncmp(line, "close", 5) == 0)
+            PostMessageA(static_cast<HWND>(window), closeRequest, 0, 0);
+    }
+    return 0;
+}
+
+LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == closeRequest) {
+        DestroyWindow(window);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND createHostWindow() {
+    WNDCLASSA hostClass{};
+    hostClass.lpfnWndProc = hostWindowProc;
+    hostClass.hInstance = GetModuleHandleA(nullptr);
+    hostClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    hostClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    hostClass.lpszClassName = "GlowmitesSaverHost";
+    RegisterClassA(&hostClass);
+    RECT frame{0, 0, 320, 240};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowExA(0, hostClass.lpszClassName, "Saver Host",
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 100, 100,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                  nullptr, hostClass.hInstance, nullptr);
+    UpdateWindow(window);
+    return window;
+}
+
+bool startSaver(const char* saver, const std::string& option, HWND window,
+                PROCESS_INFORMATION& process) {
+    std::string commandLine = std::string("\"") + saver + "\" " + option +
+                              std::to_string(reinterpret_cast<unsigned long long>(window));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                          &startup, &process);
+}
+
+void reportExit(HANDLE saver, bool windowOpen) {
+    DWORD code = 0;
+    GetExitCodeProcess(saver, &code);
+    char line[64];
+    std::snprintf(line, sizeof line, "saver-exit %lu window-open=%d", code, windowOpen ? 1 : 0);
+    report(line);
+}
+
+int host(const char* saver, const std::string& option) {
+    HWND window = createHostWindow();
+    PROCESS_INFORMATION process{};
+    if (!window || !startSaver(saver, option, window, process)) {
+        std::fprintf(stderr, "probe: cannot start %s (error %lu)\n", saver, GetLastError());
+        return 1;
+    }
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT client;
+    GetClientRect(window, &client);
+    char line[128];
+    std::snprintf(line, sizeof line, "host %llu %ld %ld %ld %ld",
+                  reinterpret_cast<unsigned long long>(window), origin.x, origin.y, client.right,
+                  client.bottom);
+    report(line);
+    CreateThread(nullptr, 0, readCloseRequests, window, 0, nullptr);
+
+    for (;;) {
+        const DWORD woken =
+            MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) {
+            reportExit(process.hProcess, IsWindow(window));
+            return 0;
+        }
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (!IsWindow(window))
+            break;
+    }
+    if (WaitForSingleObject(process.hProcess, saverExitWaitMilliseconds) != WAIT_OBJECT_0) {
+        report("saver-still-running");
+        TerminateProcess(process.hProcess, 99);
+        return 1;
+    }
+    reportExit(process.hProcess, false);
+    return 0;
+}
+
+int sendSystemCommand(const char* code) {
+    HWND saver = FindWindowA("WindowsScreenSaverClass", nullptr);
+    if (!saver) {
+        std::fprintf(stderr, "probe: no saver window\n");
+        return 1;
+    }
+    SendMessageA(saver, WM_SYSCOMMAND, std::strtoul(code, nullptr, 0), 0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "host") == 0)
+        return host(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "syscommand") == 0)
+        return sendSystemCommand(argv[2]);
+    std::fprintf(stderr, "usage: probe host SAVER OPTION | probe syscommand CODE\n");
+    return 2;
+}

@@ -1,0 +1,140 @@
+// glowmites.scr itself under Wine: what it is linked against, the full-screen saver, the
+// preview and the settings dialog with the registry it stores to.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "saver_runs.h"
+
+namespace {
+
+const std::string registryKey = "HKCU\\Software\\Glowmites\\2.0";
+
+std::string saverProgram() {
+    return WineSession::windowsBuildFile("glowmites.scr");
+}
+
+class GlowmitesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(saverProgram()) || !std::filesystem::exists(probeProgram()))
+            GTEST_SKIP() << saverProgram() << " is not built: run scripts/build-windows";
+        // Every test starts from a user with no stored settings.
+        wine.runWine("reg-delete", {"reg", "delete", "HKCU\\Software\\Glowmites", "/f"});
+    }
+
+    // What `wine reg query` prints for the settings key, or nullopt when it fails.
+    std::optional<std::string> querySettings() {
+        if (wine.runWine("reg-query", {"reg", "query", registryKey}) != 0)
+            return std::nullopt;
+        std::string text;
+        std::ifstream in(wine.outputFolder() + "/reg-query.out");
+        for (std::string line; std::getline(in, line);)
+            text += line + "\n";
+        std::erase(text, '\r');
+        return text;
+    }
+
+    // Waits until the picture taken by `take` shows lit, coloured pixels.
+    template <typename Take>
+    bool waitForColouredPixels(Take take, int atLeast) {
+        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (take().colouredPixels() >= atLeast)
+                return true;
+            std::this_thread::sleep_for(250ms);
+        }
+        return false;
+    }
+
+    WineSession wine;
+};
+
+TEST_F(GlowmitesTest, ImportsOnlyDllsEveryWindowsHas) {
+    ChildProcess objdump({"x86_64-w64-mingw32-objdump", "-p", saverProgram()}, {},
+                         wine.outputFolder(), "objdump");
+    ASSERT_EQ(objdump.waitForExit(60s), 0) << objdump.errors();
+    const std::set<std::string> systemDlls{"ADVAPI32.dll", "GDI32.dll",    "GLU32.dll",
+                                           "KERNEL32.dll", "OPENGL32.dll", "USER32.dll",
+                                           "msvcrt.dll"};
+    const std::string text = objdump.output();
+    const std::regex dllName(R"(DLL Name: (\S+))");
+    std::set<std::string> imported;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), dllName);
+         it != std::sregex_iterator(); ++it)
+        imported.insert((*it)[1]);
+    EXPECT_FALSE(imported.empty()) << text;
+    for (const auto& dll : imported)
+        EXPECT_TRUE(systemDlls.count(dll)) << dll << " is imported";
+    EXPECT_NE(text.find("Subsystem\t\t00000002\t(Windows GUI)"), std::string::npos);
+    EXPECT_NE(text.find("PE32+"), std::string::npos) << "not a 64-bit program";
+}
+
+TEST_F(GlowmitesTest, FullScreenDrawsTheSwarmsUntilAKeyIsPressed) {
+    wine.xdotool({"mousemove", "400", "300"});
+    auto saver = wine.start("saver", saverProgram(), {"/s"});
+    EXPECT_TRUE(waitForColouredPixels([&] { return wine.screen().captureScreen(); }, 200))
+        << "no lit, coloured pixels on the screen\n"
+        << describe(*saver);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(saver->isRunning()) << describe(*saver);
+    wine.xdotool({"key", "space"});
+    EXPECT_EQ(saver->waitForExit(closeTimeout), 0) << describe(*saver);
+}
+
+TEST_F(GlowmitesTest, PreviewDrawsInItsWindowAndEndsWithIt) {
+    HostedSaver hosted;
+    auto host = startHost(wine, saverProgram(), "/p ", hosted);
+    ASSERT_NE(hosted.handle, 0u) << describe(*host);
+    EXPECT_TRUE(waitForColouredPixels(
+        [&] { return wine.previewContents(hosted.x, hosted.y, hosted.width, hosted.height); }, 50))
+        << "no lit, coloured pixels in the preview\n"
+        << describe(*host);
+    host->writeLine("close");
+    EXPECT_TRUE(host->waitForLine("saver-exit 0 window-open=0", closeTimeout)) << describe(*host);
+}
+
+TEST_F(GlowmitesTest, SettingsDialogStoresWhatIsTypedOnEnter) {
+    auto settings = wine.start("settings", saverProgram(), {"/c"});
+    // The first field, frames per second, has the focus with its text selected.
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"type", "30"});
+    wine.xdotool({"key", "Tab", "Return"});
+    ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
+
+    const auto stored = querySettings();
+    ASSERT_TRUE(stored) << "nothing was stored";
+    std::istringstream lines(*stored);
+    int values = 0;
+    const std::regex dword(R"(^\s+(\S+)\s+REG_DWORD\s+0x([0-9a-fA-F]+)$)");
+    std::map<std::string, unsigned long> byName;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, dword)) {
+            ++values;
+            byName[match[1]] = std::stoul(match[2], nullptr, 16);
+        }
+    }
+    EXPECT_EQ(values, 34) << *stored;
+    EXPECT_EQ(byName["fps"], 30u) << *stored;
+    EXPECT_EQ(byName["fast_forward"], 1u) << *stored;
+    EXPECT_EQ(byName["maxmites"], 175u) << *stored;
+}
+
+TEST_F(GlowmitesTest, SettingsDialogStoresNothingOnEscape) {
+    auto settings = wine.start("settings", saverProgram(), {});
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"type", "30"});
+    wine.xdotool({"key", "Escape"});
+    ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
+    EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
+}
+
+}  // namespace
