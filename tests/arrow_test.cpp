@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "support/feedback.h"
-#include "support/offscreen_gl.h"
+#include "tools/offscreen_frame.h"
 #include "world/world.h"
 
 namespace {
@@ -46,7 +46,7 @@ bool near(const FeedbackVertex& v, const Point& p) {
 }
 
 TEST(ArrowGlyph, TwoFansOfThreeTrianglesAtTheirPlaces) {
-    OffscreenGL gl(64, 64);
+    OffscreenFrame gl(64, 64);
     world.reset();
     world.settings.fsize = 2;
     TestArrow a;
@@ -84,7 +84,7 @@ TEST(ArrowGlyph, TwoFansOfThreeTrianglesAtTheirPlaces) {
 }
 
 TEST(ArrowGlyph, SizeIsReadAtEveryDraw) {
-    OffscreenGL gl(64, 64);
+    OffscreenFrame gl(64, 64);
     world.reset();
     TestArrow a;
     auto tipZ = [&] {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "support/feedback.h"
-#include "support/offscreen_gl.h"
+#include "tools/offscreen_frame.h"
 #include "support/random_control.h"
 #include "support/world_fixture.h"
 #include "world/world.h"
@@ -226,7 +226,7 @@ TEST_F(BaitTest, AModeDueInTheSameUpdateStartsBeforeADueEnd) {
 }
 
 TEST_F(BaitTest, DrawnOnlyWhenDrawBaitIsSet) {
-    OffscreenGL gl(64, 64);
+    OffscreenFrame gl(64, 64);
     Bait b;
     b.position = {10, 20, 30};
     b.rgba = {0.25f, 0.5f, 0.75f, 1};

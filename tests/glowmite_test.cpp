@@ -9,7 +9,7 @@
 #include "creatures/bait.h"
 #include "creatures/tail.h"
 #include "support/feedback.h"
-#include "support/offscreen_gl.h"
+#include "tools/offscreen_frame.h"
 #include "support/quad_strips.h"
 #include "support/random_control.h"
 #include "support/world_fixture.h"
@@ -229,7 +229,7 @@ TEST_F(GlowmiteTest, DeletingItLeavesItsTailFadingInTheWorld) {
 }
 
 TEST_F(GlowmiteTest, DrawsItsGlyphThenItsTailInSceneCoordinates) {
-    OffscreenGL gl(64, 64);
+    OffscreenFrame gl(64, 64);
     Bait& leader = addBait({30, 0, 0});
     Glowmite m(&leader, {0, 10, 0}, 0);
     for (int i = 0; i < 3; ++i)

@@ -11,7 +11,7 @@
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
-#include "support/offscreen_gl.h"
+#include "tools/offscreen_frame.h"
 #include "support/scene.h"
 #include "world/limits.h"
 #include "world/world.h"
@@ -51,7 +51,7 @@ class HostileSetting : public testing::TestWithParam<HostileCase> {};
 // not a number, and the work stays within its ceilings.
 TEST_P(HostileSetting, KeepsDrawingWithinTheCeilings) {
     const HostileCase& c = GetParam();
-    OffscreenGL gl(64, 48);
+    OffscreenFrame gl(64, 48);
     world.reset();
     c.tune();
     glViewport(0, 0, 64, 48);

@@ -215,6 +215,22 @@ TEST(RegistryDocument, WritesBackTheBytesItRead) {
     }
 }
 
+TEST(RegistryDocument, ExtraCarriageReturnsBelongToTheLineEnd) {
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"REGEDIT4\n; x\r\r\n", "REGEDIT4\n; x\n"},
+        {expand("REGEDIT4\r\r\n[{K}]\r\r\r\n\"v\"=dword:1\r\r\n"),
+         expand("REGEDIT4\r\n[{K}]\r\n\"v\"=dword:1\r\n")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(serializeRegistry(parsed(c.text)), c.written);
+        EXPECT_EQ(serializeRegistry(parsed(c.written)), c.written);
+    }
+    EXPECT_NE(findValue(parsed(cases[1].text), key, "v"), nullptr);
+}
+
 struct WrittenCase {
     std::string name;
     DWORD type;

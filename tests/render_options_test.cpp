@@ -21,6 +21,7 @@ TEST(RenderOptions, AcceptedCommandLines) {
         int frames;
         std::string out;
         int every;
+        bool reportFrameTimes = false;
     };
     const Case cases[] = {
         {{"--out", "a.png"}, 640, 360, {}, 20, 10, 200, "a.png", 0},
@@ -73,6 +74,7 @@ TEST(RenderOptions, AcceptedCommandLines) {
          0},
         // A value may look like an option.
         {{"--out", "--every"}, 640, 360, {}, 20, 10, 200, "--every", 0},
+        {{"--report-frame-times", "--out", "a.png"}, 640, 360, {}, 20, 10, 200, "a.png", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -88,6 +90,7 @@ TEST(RenderOptions, AcceptedCommandLines) {
         EXPECT_EQ(o.frameCount(), c.frames);
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.every, c.every);
+        EXPECT_EQ(o.reportFrameTimes, c.reportFrameTimes);
         EXPECT_FALSE(o.help);
     }
 }
@@ -99,7 +102,8 @@ TEST(RenderOptions, HelpWinsOverEverythingAfterIt) {
         ASSERT_TRUE(std::holds_alternative<RenderOptions>(result));
         EXPECT_TRUE(std::get<RenderOptions>(result).help);
     }
-    for (const char* option : {"--size", "--seed", "--fps", "--seconds", "--out", "--every"})
+    for (const char* option :
+         {"--size", "--seed", "--fps", "--seconds", "--out", "--every", "--report-frame-times"})
         EXPECT_NE(renderUsage().find(option), std::string::npos) << option;
 }
 
@@ -113,6 +117,8 @@ TEST(RenderOptions, RefusedCommandLines) {
         {{"--bogus", "--out", "a.png"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
         {{"--size=640x360", "--out", "a.png"}, "unknown option '--size=640x360'"},
+        {{"--report-frame-times=1", "--out", "a.png"}, "unknown option '--report-frame-times=1'"},
+        {{"--report-frame-times"}, "--out FILE.png is required"},
         {{"a.png"}, "unexpected argument 'a.png'"},
         {{"--out"}, "--out needs a value"},
         {{"--out", "a.png", "--size"}, "--size needs a value"},

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <set>
 
-#include "support/offscreen_gl.h"
+#include "tools/offscreen_frame.h"
 #include "support/scene.h"
 #include "world/world.h"
 
@@ -30,7 +30,7 @@ class Soak : public testing::TestWithParam<SoakCase> {};
 // within its limits throughout and every kind of event gets its turn.
 TEST_P(Soak, HalfAnHourStaysWithinItsLimits) {
     const SoakCase& c = GetParam();
-    OffscreenGL gl(64, 48);
+    OffscreenFrame gl(64, 48);
     world.reset();
     c.tune(world.settings);
     const Settings settings = world.settings;

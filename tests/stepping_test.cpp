@@ -11,7 +11,7 @@
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
 #include "support/feedback.h"
-#include "support/offscreen_gl.h"
+#include "tools/offscreen_frame.h"
 #include "support/scene.h"
 #include "world/world.h"
 
@@ -41,7 +41,7 @@ TEST(SetupView, BoundsProjectionAndFixedState) {
         {800, 0, {800 * 80.0, 80, 50}},
         {0, 0, {80, 80, 50}},
     };
-    OffscreenGL gl(32, 32);
+    OffscreenFrame gl(32, 32);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         world.reset();
@@ -122,7 +122,7 @@ TEST(Camera, TurnsTheSceneAboutItsCentreThenStepsBack150) {
              return Vec3{v.x, -v.y, -v.z};
          }},
     };
-    OffscreenGL gl(80, 60);
+    OffscreenFrame gl(80, 60);
     world.reset();
     world.settings.draw_bait = true;
     world.setupView(80, 60);
@@ -317,7 +317,7 @@ std::vector<double> rotationOf(const std::function<void()>& rotate) {
 TEST(Step, MatrixTurnsComposeWithTheCurrentOrientationOnTheLeft) {
     // Turned a quarter about x by an earlier matrix mode, the camera now turns about y: the
     // scene turns about y first, then by the old orientation.
-    OffscreenGL gl(16, 16);
+    OffscreenFrame gl(16, 16);
     quietScene(9);
     world.cameraAngle = 90;
     world.cameraAxis = {1, 0, 0};
@@ -377,7 +377,7 @@ class ProbeTail : public Tail {
 };
 
 TEST(Step, AFinishedFadingTailIsDeletedInItsSubStepAndNotDrawn) {
-    OffscreenGL gl(32, 32);
+    OffscreenFrame gl(32, 32);
     world.reset();
     world.nextMajorTime = world.nextWindShift = 1e9;
     ProbeTail::Log young, finished, alsoYoung;

@@ -9,7 +9,7 @@
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "support/feedback.h"
-#include "support/offscreen_gl.h"
+#include "tools/offscreen_frame.h"
 #include "support/quad_strips.h"
 #include "support/world_fixture.h"
 #include "world/world.h"
@@ -42,7 +42,7 @@ class TailTest : public WorldTest {
         return quadStrips(captureObjectFeedback([&] { tail.draw(); }));
     }
 
-    OffscreenGL gl{64, 64};
+    OffscreenFrame gl{64, 64};
     Bait* leader = nullptr;
     std::unique_ptr<Glowmite> owner;
 };

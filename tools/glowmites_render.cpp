@@ -35,6 +35,27 @@ unsigned seedFromClock() {
         std::chrono::duration_cast<std::chrono::microseconds>(ticks).count());
 }
 
+// The longest time one frame took to step and draw.
+class SlowestFrame {
+  public:
+    void note(int frame, std::chrono::steady_clock::duration took) {
+        if (took > took_) {
+            took_ = took;
+            frame_ = frame;
+        }
+    }
+    std::string describe(int frames) const {
+        char text[96];
+        std::snprintf(text, sizeof text, "slowest frame %.6f s (frame %d of %d)",
+                      std::chrono::duration<double>(took_).count(), frame_, frames);
+        return text;
+    }
+
+  private:
+    std::chrono::steady_clock::duration took_{};
+    int frame_ = 0;
+};
+
 int run(const RenderOptions& options) {
     loadSettings();
     OffscreenFrame frame(options.width, options.height);
@@ -50,14 +71,19 @@ int run(const RenderOptions& options) {
     const double dt = 1 / options.fps;
     if (frames == 0)
         renderStillWorldFrame();
+    SlowestFrame slowest;
     for (int k = 1; k <= frames; ++k) {
+        const auto start = std::chrono::steady_clock::now();
         renderWorldFrame(dt);
+        slowest.note(k, std::chrono::steady_clock::now() - start);
         if (options.every > 0 && k % options.every == 0 &&
             !write(frame, frameFileName(options.out, k)))
             return runError;
     }
     if (options.every == 0 && !write(frame, options.out))
         return runError;
+    if (options.reportFrameTimes)
+        complain(slowest.describe(frames));
     return 0;
 }
 

@@ -15,6 +15,8 @@ OffscreenFrame::OffscreenFrame(int width, int height)
 }
 
 OffscreenFrame::~OffscreenFrame() {
+    // Mesa may crash destroying a context whose drawing has not finished.
+    glFinish();
     OSMesaDestroyContext(context_);
 }
 

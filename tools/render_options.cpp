@@ -1,30 +1,15 @@
 #include "tools/render_options.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <type_traits>
+
+#include "tools/parse_number.h"
 
 namespace {
 
 std::string quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
-}
-
-// The whole of `text` as a number: no sign where T has none, no spaces, nothing left over.
-template <typename T>
-std::optional<T> parseNumber(std::string_view text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end)
-        return std::nullopt;
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value))
-            return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<std::string> parseSize(std::string_view text, RenderOptions& options) {
@@ -132,6 +117,10 @@ std::variant<RenderOptions, OptionError> parseRenderOptions(
             options.help = true;
             return options;
         }
+        if (arg == "--report-frame-times") {
+            options.reportFrameTimes = true;
+            continue;
+        }
         if (!takesValue(arg)) {
             if (arg.starts_with("-"))
                 return OptionError{"unknown option " + quoted(arg)};
@@ -167,5 +156,8 @@ std::string renderUsage() {
            "  --out FILE.png  where the last frame goes; with --every, a name holding one %d\n"
            "                  that becomes the frame number (frames%d.png)\n"
            "  --every K       write every K-th frame instead of only the last\n"
+           "  --report-frame-times\n"
+           "                  print the wall-clock time of the slowest frame (stepping and\n"
+           "                  drawing, without writing the PNG) on stderr at the end\n"
            "  --help          show this text\n";
 }

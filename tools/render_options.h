@@ -16,11 +16,12 @@ inline constexpr long long maxFramePixels = 8192LL * 8192;
 struct RenderOptions {
     int width = 640;
     int height = 360;
-    std::optional<unsigned> seed;  // none: seeded from the clock
-    double fps = 20;               // each frame steps the World by 1 / fps seconds
-    double seconds = 10;           // world time to run
-    std::string out;               // the PNG to write; with `every`, a name holding one %d
-    int every = 0;                 // 0: only the last frame; K: every K-th frame
+    std::optional<unsigned> seed;   // none: seeded from the clock
+    double fps = 20;                // each frame steps the World by 1 / fps seconds
+    double seconds = 10;            // world time to run
+    std::string out;                // the PNG to write; with `every`, a name holding one %d
+    int every = 0;                  // 0: only the last frame; K: every K-th frame
+    bool reportFrameTimes = false;  // print the slowest frame's time on stderr at the end
     bool help = false;
 
     // seconds x fps, rounded; parseRenderOptions makes sure it fits an int.

@@ -79,7 +79,10 @@ class Lines {
         const std::size_t end = text_.find('\n', next_);
         const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
         std::string_view line = text_.substr(next_, stop - next_);
-        if (!line.empty() && line.back() == '\r')
+        // Every carriage return before the line feed belongs to the line end (a file converted
+        // to CRLF twice has two), so that no line's text ends in one and the file is written
+        // back the same each time.
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         next_ = stop + 1;
         ++number_;

@@ -88,7 +88,7 @@ class SaverHost {
     // fills it; the saver ends when `host` goes.
     void placeOn(Window host, const XWindowAttributes& attributes, bool alwaysAsChild);
 
-    void run();
+    void run(StopSignals& stopSignals);
 
   private:
     Window createWindow(Window parent, unsigned width, unsigned height, long events,
@@ -278,9 +278,9 @@ void SaverHost::close() {
     saver_.reset();
 }
 
-void SaverHost::run() {
-    StopSignals stopSignals;
+void SaverHost::run(StopSignals& stopSignals) {
     start();
+    stopSignals.handOverToLoop();
     pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {stopSignals.fd(), POLLIN, 0}};
     while (!session.closeRequested) {
         if (stopSignals.takeArrived())
@@ -320,6 +320,8 @@ LRESULT WINAPI DefScreenSaverProc(HWND, UINT message, WPARAM, LPARAM lParam) {
 }
 
 int runSaver(const Invocation& invocation) {
+    // From the very start: a saver asked to go while it starts goes at once.
+    StopSignals stopSignals;
     const char* wanted = XDisplayName(nullptr);
     if (!*wanted) {
         std::fputs("glowmites: no X display to draw on: DISPLAY is not set\n", stderr);
@@ -381,6 +383,6 @@ int runSaver(const Invocation& invocation) {
             saverHost.placeOn(*host, *hostAttributes, invocation.mode == RunMode::Preview);
             break;
     }
-    saverHost.run();
+    saverHost.run(stopSignals);
     return 0;
 }

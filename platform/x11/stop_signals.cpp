@@ -14,8 +14,11 @@ namespace {
 constexpr int stopSignals[] = {SIGTERM, SIGINT};
 int pipeEnds[2] = {-1, -1};
 struct sigaction previousActions[std::size(stopSignals)];
+volatile sig_atomic_t loopRuns = 0;
 
 void onStopSignal(int) {
+    if (!loopRuns)
+        _exit(0);
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &byte, 1);
@@ -40,9 +43,14 @@ StopSignals::StopSignals() {
 StopSignals::~StopSignals() {
     for (std::size_t i = 0; i < std::size(stopSignals); ++i)
         sigaction(stopSignals[i], &previousActions[i], nullptr);
+    loopRuns = 0;
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     pipeEnds[0] = pipeEnds[1] = -1;
+}
+
+void StopSignals::handOverToLoop() {
+    loopRuns = 1;
 }
 
 int StopSignals::fd() const {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,8 +92,10 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!status_) {
         int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        rusage usage = {};
+        if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            peakResidentKiB_ = usage.ru_maxrss;
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -100,6 +103,18 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return status_;
+}
+
+long ChildProcess::residentKiB() const {
+    if (status_)
+        return 0;
+    // The second field of statm is the resident size in pages.
+    std::ifstream statm("/proc/" + std::to_string(pid_) + "/statm");
+    long pages = 0;
+    long resident = 0;
+    if (!(statm >> pages >> resident))
+        return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 std::string ChildProcess::output() const {

@@ -23,9 +23,14 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running();
+    pid_t pid() const { return pid_; }
     void signal(int signalNumber);
     // The exit status once it has ended within `timeout`; -N when signal N ended it.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    // Its resident memory now, in KiB; 0 once it has ended.
+    long residentKiB() const;
+    // The most resident memory it ever had, in KiB, once it has ended.
+    std::optional<long> peakResidentKiB() const { return peakResidentKiB_; }
 
     std::string output() const;
     std::string errorOutput() const;
@@ -33,6 +38,7 @@ class ChildProcess {
   private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+    std::optional<long> peakResidentKiB_;
     std::string outputFile_;
     std::string errorFile_;
 };

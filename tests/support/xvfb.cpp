@@ -44,3 +44,8 @@ XvfbServer::~XvfbServer() {
     server_->signal(SIGTERM);
     server_->waitForExit(std::chrono::seconds(5));
 }
+
+void XvfbServer::kill() {
+    server_->signal(SIGKILL);
+    server_->waitForExit(std::chrono::seconds(5));
+}

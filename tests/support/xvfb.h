@@ -23,6 +23,9 @@ class XvfbServer {
     // DISPLAY for child processes.
     ChildProcess::Environment environment() const { return {{"DISPLAY", display_}}; }
 
+    // Ends the server at once, as a crash would: its clients lose their connection.
+    void kill();
+
   private:
     std::unique_ptr<ChildProcess> server_;
     std::string display_;

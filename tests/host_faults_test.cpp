@@ -1,0 +1,277 @@
+// The saver when its host fails it: the preview parent destroyed while frames are drawn, the X
+// server gone, SIGTERM while it starts. It must end with exit status 0 or 1 and a clear message
+// (none when it was asked to go), never by a signal and never by hanging.
+
+#include <gtest/gtest.h>  // before Xlib, whose None and Bool macros it cannot take
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/screenshot.h"
+#include "support/temp_config.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Enough glowing pixels to be the scene rather than a stray one.
+constexpr int litPixelsOfAScene = 50;
+// Frames as often as the saver's timer allows, so that they follow one another closely.
+const std::string fastFramesRegistry =
+    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n\"fps\"=dword:000003e8\r\n";
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+// Whether the process has a handler of its own for `signal`.
+bool catchesSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
+std::mt19937& randomSource() {
+    static std::mt19937 random = [] {
+        const unsigned seed = std::random_device{}();
+        std::printf("random delays from seed %u\n", seed);
+        return std::mt19937(seed);
+    }();
+    return random;
+}
+
+std::chrono::milliseconds randomDelay(std::chrono::milliseconds longest) {
+    std::uniform_int_distribution<long> milliseconds(0, longest.count());
+    return std::chrono::milliseconds(milliseconds(randomSource()));
+}
+
+// A client connection of the test's own to a server.
+class TestClient {
+  public:
+    explicit TestClient(const XvfbServer& server)
+        : server_(server), display_(XOpenDisplay(server.display().c_str())) {
+        if (!display_)
+            throw std::runtime_error("cannot open " + server.display());
+    }
+    ~TestClient() { close(); }
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    // Before the server goes, or the test's own Xlib would end the test. The windows stay.
+    void close() {
+        if (display_) {
+            XSetCloseDownMode(display_, RetainPermanent);
+            XCloseDisplay(display_);
+        }
+        display_ = nullptr;
+    }
+
+    Window createWindow(int width, int height) {
+        XSetWindowAttributes attributes = {};
+        const Window window =
+            XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, width, height, 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        XMapWindow(display_, window);
+        XSync(display_, False);
+        return window;
+    }
+    void destroyWindow(Window window) {
+        XDestroyWindow(display_, window);
+        XSync(display_, False);
+    }
+    Window root() const { return DefaultRootWindow(display_); }
+
+    bool showsScene(Window window, std::chrono::milliseconds timeout) {
+        return eventually(
+            [&] {
+                return takeScreenshot(server_.display(), window).litColouredPixels() >=
+                       litPixelsOfAScene;
+            },
+            timeout);
+    }
+
+  private:
+    const XvfbServer& server_;
+    Display* display_;
+};
+
+std::unique_ptr<ChildProcess> startSaver(const XvfbServer& server,
+                                         const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {GLOWMITES_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<ChildProcess>(argv, server.environment());
+}
+
+// The saver's arguments with "{window}" replaced by `window`.
+std::vector<std::string> withWindow(std::vector<std::string> args, Window window) {
+    for (std::string& arg : args) {
+        if (arg == "{window}")
+            arg = std::to_string(window);
+    }
+    return args;
+}
+
+struct SaverRun {
+    const char* name;
+    std::vector<std::string> args;  // "{window}" is a window of the test's
+};
+
+const SaverRun saverRuns[] = {
+    {"FullScreen", {"/s"}},
+    {"Preview", {"/p", "{window}"}},
+    {"HostWindow", {"-window-id", "{window}"}},
+    {"OwnWindow", {"-window"}},
+};
+
+TEST(HostFaults, PreviewParentDestroyedWhileFramesAreDrawnEndsSilently) {
+    TempConfigHome config;
+    config.writeRegistry(fastFramesRegistry);
+    XvfbServer server("1024x768x24");
+    TestClient client(server);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Window preview = client.createWindow(800, 600);
+        auto saver = startSaver(server, {"/p", std::to_string(preview)});
+        ASSERT_TRUE(client.showsScene(preview, 3s)) << saver->errorOutput();
+        std::this_thread::sleep_for(randomDelay(100ms));
+        client.destroyWindow(preview);
+        EXPECT_EQ(saver->waitForExit(2s), 0);
+        EXPECT_EQ(saver->errorOutput(), "");
+    }
+}
+
+TEST(HostFaults, XServerGoneEndsWithAMessage) {
+    TempConfigHome config;
+    config.writeRegistry(fastFramesRegistry);
+    for (const SaverRun& run : saverRuns) {
+        SCOPED_TRACE(run.name);
+        XvfbServer server("640x480x24");
+        TestClient client(server);
+        const Window host = client.createWindow(320, 240);
+        auto saver = startSaver(server, withWindow(run.args, host));
+        ASSERT_TRUE(client.showsScene(client.root(), 3s)) << saver->errorOutput();
+        client.close();
+        std::this_thread::sleep_for(randomDelay(100ms));
+        server.kill();
+        EXPECT_EQ(saver->waitForExit(5s), 1);
+        EXPECT_EQ(saver->errorOutput(), "glowmites: lost the connection to the X display\n");
+    }
+}
+
+TEST(HostFaults, SigtermWhileStartingEndsQuietly) {
+    TempConfigHome config;
+    XvfbServer server("640x480x24");
+    TestClient client(server);
+    for (int round = 0; round < 5; ++round) {
+        for (const SaverRun& run : saverRuns) {
+            SCOPED_TRACE(std::string(run.name) + " round " + std::to_string(round));
+            const Window host = client.createWindow(320, 240);
+            auto saver = startSaver(server, withWindow(run.args, host));
+            // From the moment the saver takes the signal, through its start-up and first frames.
+            ASSERT_TRUE(eventually([&] { return catchesSignal(saver->pid(), SIGTERM); }, 5s))
+                << saver->errorOutput();
+            std::this_thread::sleep_for(randomDelay(300ms));
+            saver->signal(SIGTERM);
+            EXPECT_EQ(saver->waitForExit(2s), 0);
+            EXPECT_EQ(saver->errorOutput(), "");
+            client.destroyWindow(host);
+        }
+    }
+}
+
+// An X server that takes connections and never answers: the display :N whose socket it holds.
+class SilentServer {
+  public:
+    SilentServer() {
+        // Linux clients try the abstract socket first; a display with a lock file is Xvfb's.
+        for (int number = 4000; number < 4100 && fd_ < 0; ++number) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                listen(fd, 4) == 0) {
+                fd_ = fd;
+                display_ = ":" + std::to_string(number);
+            } else {
+                ::close(fd);
+            }
+        }
+        if (fd_ < 0)
+            throw std::runtime_error("no free display for a silent server");
+    }
+    ~SilentServer() {
+        for (const int client : clients_)
+            ::close(client);
+        ::close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    const std::string& display() const { return display_; }
+    // Takes the next connection, waiting up to `timeout`; true when one came.
+    bool accept(std::chrono::milliseconds timeout) {
+        pollfd waiting = {fd_, POLLIN, 0};
+        if (poll(&waiting, 1, static_cast<int>(timeout.count())) != 1)
+            return false;
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return false;
+        clients_.push_back(client);
+        return true;
+    }
+
+  private:
+    int fd_ = -1;
+    std::string display_;
+    std::vector<int> clients_;
+};
+
+TEST(HostFaults, SigtermWhileTheServerDoesNotAnswerEndsQuietly) {
+    TempConfigHome config;
+    SilentServer server;
+    ChildProcess saver({GLOWMITES_PROGRAM, "-window"}, {{"DISPLAY", server.display()}});
+    ASSERT_TRUE(server.accept(5s)) << saver.errorOutput();
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(saver.running());  // still waiting for the server's answer
+    saver.signal(SIGTERM);
+    EXPECT_EQ(saver.waitForExit(2s), 0);
+    EXPECT_EQ(saver.errorOutput(), "");
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Every registry value stored alone at the edges of its 32-bit range, all others at their
+// defaults: the offscreen renderer must still run its frames and end normally, within a memory
+// bound and without a frame that takes more than a second.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "saver/settings.h"
+#include "support/child_process.h"
+#include "support/temp_config.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int32_t edgeValues[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
+
+// 300 frames of 64x64 pixels.
+const std::vector<std::string> renderArguments = {
+    "--size", "64x64", "--fps", "20", "--seconds", "15", "--seed", "1", "--report-frame-times"};
+constexpr int frameCount = 300;
+
+constexpr long memoryLimitKiB = 1024 * 1024;
+
+// Everything is several times slower under the sanitizers, so frame times say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool framesAreTimed = false;
+constexpr auto runTimeout = 900s;
+#else
+constexpr bool framesAreTimed = true;
+constexpr auto runTimeout = 330s;  // every frame at its bound, and start-up
+#endif
+constexpr double frameBoundSeconds = 1.0;
+
+std::vector<std::string> registryValueNames() {
+    std::vector<std::string> names;
+    for (const SettingValue& value : settingValues)
+        names.push_back(value.name);
+    for (int key = 0; key < modeKeyCount; ++key)
+        names.push_back(baitModeValueName(key));
+    for (int key = 0; key < modeKeyCount; ++key)
+        names.push_back(majorModeValueName(key));
+    return names;
+}
+
+// The file as the registry editor would export it, holding this one value.
+std::string registryFileWith(const std::string& name, std::int32_t stored) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\"%s\"=dword:%08" PRIx32 "\r\n", name.c_str(),
+                  static_cast<std::uint32_t>(stored));
+    return std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n") + line;
+}
+
+struct RunOutcome {
+    std::optional<int> status;  // none: killed by the test, see `why`
+    std::string why;
+    long peakKiB = 0;
+    std::string errorOutput;
+};
+
+// Runs the renderer with `configHome` as its settings folder, ending it when it outgrows the
+// memory limit or the time limit.
+RunOutcome render(const std::string& configHome, const std::string& out) {
+    std::vector<std::string> argv = {GLOWMITES_RENDER_PATH};
+    argv.insert(argv.end(), renderArguments.begin(), renderArguments.end());
+    argv.insert(argv.end(), {"--out", out});
+    ChildProcess renderer(argv, {{"XDG_CONFIG_HOME", configHome}});
+    RunOutcome outcome;
+    const auto deadline = std::chrono::steady_clock::now() + runTimeout;
+    while (!(outcome.status = renderer.waitForExit(20ms))) {
+        if (renderer.residentKiB() > memoryLimitKiB) {
+            outcome.why = "killed: more than 1 GiB resident";
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            outcome.why = "killed: still running after " +
+                          std::to_string(std::chrono::seconds(runTimeout).count()) + " s";
+        } else {
+            continue;
+        }
+        renderer.signal(SIGKILL);
+        renderer.waitForExit(10s);
+        break;
+    }
+    outcome.peakKiB = renderer.peakResidentKiB().value_or(0);
+    outcome.errorOutput = renderer.errorOutput();
+    return outcome;
+}
+
+// The seconds of "slowest frame S s (frame K of N)" when N is the run's frame count.
+std::optional<double> slowestFrameSeconds(const std::string& errorOutput) {
+    const std::string mark = "glowmites-render: slowest frame ";
+    const std::size_t at = errorOutput.rfind(mark);
+    if (at == std::string::npos)
+        return std::nullopt;
+    double seconds = 0;
+    int frame = 0;
+    int frames = 0;
+    if (std::sscanf(errorOutput.c_str() + at + mark.size(), "%lf s (frame %d of %d)", &seconds,
+                    &frame, &frames) != 3 ||
+        frames != frameCount)
+        return std::nullopt;
+    return seconds;
+}
+
+// What loading the settings from `configHome` makes of value `name`, and what it should make of
+// `stored`: the value as the World holds it.
+struct Loaded {
+    double value;
+    double expected;
+};
+
+Loaded loadValue(const std::string& configHome, const std::string& name, std::int32_t stored) {
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    loadSettings();
+    for (const SettingValue& value : settingValues) {
+        if (name == value.name)
+            return {settingAsDouble(value, world.settings), fromStored(stored, value.form)};
+    }
+    for (int key = 0; key < modeKeyCount; ++key) {
+        if (name == baitModeValueName(key))
+            return {world.baitModeWeights.entries()[key].weight, static_cast<double>(stored)};
+        if (name == majorModeValueName(key))
+            return {world.majorModeWeights.entries()[key].weight, static_cast<double>(stored)};
+    }
+    ADD_FAILURE() << "no registry value " << name;
+    return {0, 1};
+}
+
+class HostileValue : public testing::TestWithParam<std::string> {};
+
+TEST_P(HostileValue, RendersWithinBounds) {
+    const std::string& name = GetParam();
+    TempConfigHome scratch;
+    for (const std::int32_t stored : edgeValues) {
+        SCOPED_TRACE(name + " = " + std::to_string(stored));
+        const std::string configHome = scratch.path() + "/" + std::to_string(stored);
+        std::filesystem::create_directories(configHome + "/glowmites");
+        std::ofstream(configHome + "/glowmites/registry.reg", std::ios::binary)
+            << registryFileWith(name, stored);
+        // The run sees the value: the file is read as meant.
+        const Loaded loaded = loadValue(configHome, name, stored);
+        ASSERT_EQ(loaded.value, loaded.expected);
+
+        const RunOutcome run = render(configHome, scratch.path() + "/frame.png");
+        EXPECT_LT(run.peakKiB, memoryLimitKiB);
+        const auto slowest = slowestFrameSeconds(run.errorOutput);
+        if (run.status != 0 || !slowest) {
+            ADD_FAILURE() << "exit status " << testing::PrintToString(run.status) << " " << run.why
+                          << "\n"
+                          << run.errorOutput;
+            continue;
+        }
+        if (framesAreTimed) {
+            EXPECT_LE(*slowest, frameBoundSeconds);
+        }
+        std::printf("%s = %d: peak %ld MiB, slowest frame %.3f s\n", name.c_str(), stored,
+                    run.peakKiB / 1024, *slowest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileValue, testing::ValuesIn(registryValueNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+}  // namespace
