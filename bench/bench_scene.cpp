@@ -25,6 +25,7 @@ bool operator==(const SceneKey& a, const SceneKey& b) {
 
 std::unique_ptr<OffscreenFrame> context;
 std::optional<SceneKey> current;
+int builds = 0;
 
 }  // namespace
 
@@ -40,9 +41,9 @@ std::string populationLabel(const Population& population) {
     return population.defaults ? label + " (defaults)" : label;
 }
 
-void useScene(const SceneKey& key) {
+int useScene(const SceneKey& key) {
     if (current && *current == key)
-        return;
+        return builds;
     context.reset();
     world.reset();
     if (!key.population.defaults) {
@@ -58,6 +59,7 @@ void useScene(const SceneKey& key) {
         world.step(dt);
     world.nextMajorTime = std::numeric_limits<double>::infinity();
     current = key;
+    return ++builds;
 }
 
 std::size_t tailSampleCount() {

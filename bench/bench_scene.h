@@ -36,8 +36,9 @@ std::string populationLabel(const Population& population);
 // Makes the scene current: an offscreen context of the viewport's size and the World populated
 // from a fixed seed, run for longer than a Tail lives. Scene-wide events are then held off, so
 // that every measured frame has the same population and nothing freezes. Asking for the
-// current scene again leaves it (and the World's progress since) as it is.
-void useScene(const SceneKey& key);
+// current scene again leaves it (and the World's progress since) as it is. Returns a number
+// that changes whenever the scene is built anew.
+int useScene(const SceneKey& key);
 
 // Samples in every Tail of the World, the fading ones included.
 std::size_t tailSampleCount();

@@ -24,7 +24,7 @@ void copyBuffer(benchmark::State& state) {
 
 void registerCopyBenchmark() {
     benchmark::RegisterBenchmark(copyBenchmarkName, copyBuffer)
-        ->Repetitions(benchmarkRepetitions)
+        ->Repetitions(benchmarkRounds)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }

@@ -36,9 +36,14 @@ void drawFrames(benchmark::State& state, SceneKey key) {
     }
 }
 
+// The capture is kept for the later rounds on the same scene.
 void replayFrames(benchmark::State& state, SceneKey key) {
-    useScene(key);
-    const VertexStream stream = VertexStream::capture();
+    static int capturedScene = 0;
+    static VertexStream stream;
+    if (const int scene = useScene(key); scene != capturedScene) {
+        stream = VertexStream::capture();
+        capturedScene = scene;
+    }
     for (auto _ : state) {
         world.applyCamera();
         stream.replay();
@@ -68,20 +73,20 @@ void registerFrameBenchmarks() {
         for (const int fps : frameRates) {
             for (const Viewport& viewport : {smallViewport, screenViewport}) {
                 const SceneKey key{population, fps, viewport};
-                benchmark::RegisterBenchmark(drawBenchmarkName(population, fps, viewport).c_str(),
-                                             drawFrames, key)
-                    ->Repetitions(benchmarkRepetitions)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(replayBenchmarkName(population, fps, viewport).c_str(),
-                                             replayFrames, key)
-                    ->Repetitions(benchmarkRepetitions)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
+                for (int round = 0; round < benchmarkRounds; ++round) {
+                    benchmark::RegisterBenchmark(
+                        drawBenchmarkName(population, fps, viewport).c_str(), drawFrames, key)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
+                    benchmark::RegisterBenchmark(
+                        replayBenchmarkName(population, fps, viewport).c_str(), replayFrames, key)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
+                }
             }
             benchmark::RegisterBenchmark(stepBenchmarkName(population, fps).c_str(), stepFrames,
                                          SceneKey{population, fps, smallViewport})
-                ->Repetitions(benchmarkRepetitions)
+                ->Repetitions(benchmarkRounds)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         }

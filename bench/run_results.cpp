@@ -24,10 +24,7 @@ double RunResults::seconds(const std::string& benchmark) const {
     const auto found = seconds_.find(benchmark);
     if (found == seconds_.end())
         return std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> times = found->second;
-    std::sort(times.begin(), times.end());
-    const std::size_t n = times.size();
-    return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    return *std::min_element(found->second.begin(), found->second.end());
 }
 
 double RunResults::counter(const std::string& benchmark, const std::string& name) const {

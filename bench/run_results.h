@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-// Every benchmark runs this many times; the table shows the median, which a busy machine
-// disturbs less than the mean.
-inline constexpr int benchmarkRepetitions = 3;
+// Every benchmark runs this many times, each draw alternating with its replay; the table shows
+// the least time of them, since other work on a shared machine only ever adds time.
+inline constexpr int benchmarkRounds = 5;
 
 class RunResults : public benchmark::ConsoleReporter {
   public:
     RunResults();
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    // The median over repetitions of the real seconds per iteration; NaN when it did not run.
+    // The least real seconds per iteration of all runs of the benchmark; NaN when it did not
+    // run.
     double seconds(const std::string& benchmark) const;
     // A counter of the benchmark's last run; NaN when it did not run.
     double counter(const std::string& benchmark, const std::string& name) const;
