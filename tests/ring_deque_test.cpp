@@ -138,4 +138,15 @@ TEST(RingDeque, AssignReplacesTheContentsAndIteratorsSuitTheStandardAlgorithms) 
     EXPECT_EQ(ring.begin(), ring.end());
 }
 
+TEST(RingDeque, AnElementPushedOntoAFullRingIsCopiedBeforeTheStorageMoves) {
+    RingDeque<int> ring{1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(ring.size(), ring.capacity());
+    ring.push_back(ring.front());
+    for (int i = 10; ring.size() < ring.capacity(); ++i)
+        ring.push_back(i);
+    ring.push_front(ring.back());
+    EXPECT_EQ(contents(ring),
+              (std::vector<int>{16, 1, 2, 3, 4, 5, 6, 7, 8, 1, 10, 11, 12, 13, 14, 15, 16}));
+}
+
 }  // namespace

@@ -47,17 +47,20 @@ class RingDeque {
     T& back() { return (*this)[size_ - 1]; }
     const T& back() const { return (*this)[size_ - 1]; }
 
+    // The value is copied before the storage grows, so it may be one of the elements.
     void push_front(const T& value) {
+        const T copy = value;
         if (size_ == capacity())
             grow();
         head_ = head_ == 0 ? capacity() - 1 : head_ - 1;
-        slots_[head_] = value;
+        slots_[head_] = copy;
         ++size_;
     }
     void push_back(const T& value) {
+        const T copy = value;
         if (size_ == capacity())
             grow();
-        slots_[slot(size_)] = value;
+        slots_[slot(size_)] = copy;
         ++size_;
     }
     void pop_front() {
