@@ -6,6 +6,7 @@
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "util/prefetch.h"
 #include "world/limits.h"
 #include "world/world.h"
 
@@ -28,6 +29,17 @@ bool Tail::update(double dt) {
         points.pop_back();  // bounded whatever tail_length is
     points.push_front({owner->position, owner->rgba, 0, owner->leader->glowTails});
     return false;
+}
+
+void Tail::prefetch() const {
+    // The oldest sample, for the expiry, and the first samples from the newest on; after a
+    // few kilobytes the processor's own prefetcher keeps up with the walk.
+    constexpr std::size_t aheadBytes = 4096;
+    if (points.empty())
+        return;
+    ::prefetch(&points.back(), sizeof(TailPoint));
+    const auto newest = points.runs()[0];
+    ::prefetch(newest.data(), std::min(newest.size_bytes(), aheadBytes));
 }
 
 void Tail::draw() {

@@ -23,6 +23,9 @@ class Tail {
     virtual void draw();
     // True once the Tail has no owner and no samples left.
     virtual bool update(double dt);
+    // Starts loading what update reads first, so that a caller can overlap that wait with
+    // other work.
+    void prefetch() const;
 
     // Newest at the front. One ring of storage per Tail: a Tail that has reached its length
     // allocates nothing more, and stepping reads its samples in order through memory.

@@ -10,6 +10,7 @@
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
+#include "util/prefetch.h"
 #include "util/quaternion.h"
 #include "world/limits.h"
 #include "world/world.h"
@@ -101,8 +102,16 @@ void World::stepOnce(double dt) {
     clampComponents(wind, settings.wind_speed);
     for (std::size_t i = 0; i < baits.size(); ++i)
         baits[i]->update(dt);
-    for (std::size_t i = 0; i < glowmites.size(); ++i)
+    // Each Glowmite, its Tail and the Tail's samples sit in allocations of their own, and with
+    // thousands of Glowmites most of a step would be spent waiting for memory. Loading the
+    // Glowmite two ahead, and the samples of the next one, while this one updates hides that.
+    for (std::size_t i = 0; i < glowmites.size(); ++i) {
+        if (i + 2 < glowmites.size())
+            prefetch(glowmites[i + 2].get(), sizeof(Glowmite));
+        if (i + 1 < glowmites.size())
+            glowmites[i + 1]->tail->prefetch();
         glowmites[i]->update(dt);
+    }
     // A finished Tail is deleted at once; the others close up in order.
     std::size_t kept = 0;
     for (auto& tail : fadingTails) {
