@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -25,21 +26,23 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t edgeValues[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
 
-// 300 frames of 64x64 pixels.
-const std::vector<std::string> renderArguments = {
-    "--size", "64x64", "--fps", "20", "--seconds", "15", "--seed", "1", "--report-frame-times"};
-constexpr int frameCount = 300;
-
 constexpr long memoryLimitKiB = 1024 * 1024;
 
-// Everything is several times slower under the sanitizers, so frame times say nothing there.
+// 300 frames of 64x64 pixels. Everything is several times slower under the sanitizers, so
+// frame times say nothing there, and a tenth of the frames still reaches every ceiling.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool framesAreTimed = false;
-constexpr auto runTimeout = 900s;
+constexpr int frameCount = 30;
+constexpr auto runTimeout = 600s;
 #else
 constexpr bool framesAreTimed = true;
+constexpr int frameCount = 300;
 constexpr auto runTimeout = 330s;  // every frame at its bound, and start-up
 #endif
+const std::vector<std::string> renderArguments = {
+    "--size", "64x64",     "--fps",
+    "20",     "--seconds", std::to_string(frameCount / 20),
+    "--seed", "1",         "--report-frame-times"};
 constexpr double frameBoundSeconds = 1.0;
 
 std::vector<std::string> registryValueNames() {
@@ -140,6 +143,7 @@ class HostileValue : public testing::TestWithParam<std::string> {};
 TEST_P(HostileValue, RendersWithinBounds) {
     const std::string& name = GetParam();
     TempConfigHome scratch;
+    std::vector<std::string> configHomes;
     for (const std::int32_t stored : edgeValues) {
         SCOPED_TRACE(name + " = " + std::to_string(stored));
         const std::string configHome = scratch.path() + "/" + std::to_string(stored);
@@ -149,8 +153,18 @@ TEST_P(HostileValue, RendersWithinBounds) {
         // The run sees the value: the file is read as meant.
         const Loaded loaded = loadValue(configHome, name, stored);
         ASSERT_EQ(loaded.value, loaded.expected);
-
-        const RunOutcome run = render(configHome, scratch.path() + "/frame.png");
+        configHomes.push_back(configHome);
+    }
+    // The five runs of one value go side by side; the environment is no longer touched, since
+    // the runs fork.
+    std::vector<std::future<RunOutcome>> runs;
+    for (const std::string& configHome : configHomes)
+        runs.push_back(
+            std::async(std::launch::async, render, configHome, configHome + "/frame.png"));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::int32_t stored = edgeValues[i];
+        SCOPED_TRACE(name + " = " + std::to_string(stored));
+        const RunOutcome run = runs[i].get();
         EXPECT_LT(run.peakKiB, memoryLimitKiB);
         const auto slowest = slowestFrameSeconds(run.errorOutput);
         if (run.status != 0 || !slowest) {
