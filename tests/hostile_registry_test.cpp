@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -77,7 +76,9 @@ RunOutcome render(const std::string& configHome, const std::string& out) {
     std::vector<std::string> argv = {GLOWMITES_RENDER_PATH};
     argv.insert(argv.end(), renderArguments.begin(), renderArguments.end());
     argv.insert(argv.end(), {"--out", out});
-    ChildProcess renderer(argv, {{"XDG_CONFIG_HOME", configHome}});
+    // One rendering thread (LP_NUM_THREADS=0 keeps Mesa's rasteriser in the caller), so that the
+    // processor time of a frame is its work alone.
+    ChildProcess renderer(argv, {{"XDG_CONFIG_HOME", configHome}, {"LP_NUM_THREADS", "0"}});
     RunOutcome outcome;
     const auto deadline = std::chrono::steady_clock::now() + runTimeout;
     while (!(outcome.status = renderer.waitForExit(20ms))) {
@@ -98,20 +99,25 @@ RunOutcome render(const std::string& configHome, const std::string& out) {
     return outcome;
 }
 
-// The seconds of "slowest frame S s (frame K of N)" when N is the run's frame count.
+// The slowest frame in processor time, from "slowest frame W s (frame K of N), in processor
+// time P s (frame J)" when N is the run's frame count. The runs are single-threaded (see
+// render), so processor time is the frame's whole work, whatever else shares the machine.
 std::optional<double> slowestFrameSeconds(const std::string& errorOutput) {
     const std::string mark = "glowmites-render: slowest frame ";
     const std::size_t at = errorOutput.rfind(mark);
     if (at == std::string::npos)
         return std::nullopt;
-    double seconds = 0;
+    double wall = 0;
+    double processor = 0;
     int frame = 0;
     int frames = 0;
-    if (std::sscanf(errorOutput.c_str() + at + mark.size(), "%lf s (frame %d of %d)", &seconds,
-                    &frame, &frames) != 3 ||
+    int processorFrame = 0;
+    if (std::sscanf(errorOutput.c_str() + at + mark.size(),
+                    "%lf s (frame %d of %d), in processor time %lf s (frame %d)", &wall, &frame,
+                    &frames, &processor, &processorFrame) != 5 ||
         frames != frameCount)
         return std::nullopt;
-    return seconds;
+    return processor;
 }
 
 // What loading the settings from `configHome` makes of value `name`, and what it should make of
@@ -155,16 +161,11 @@ TEST_P(HostileValue, RendersWithinBounds) {
         ASSERT_EQ(loaded.value, loaded.expected);
         configHomes.push_back(configHome);
     }
-    // The five runs of one value go side by side; the environment is no longer touched, since
-    // the runs fork.
-    std::vector<std::future<RunOutcome>> runs;
-    for (const std::string& configHome : configHomes)
-        runs.push_back(
-            std::async(std::launch::async, render, configHome, configHome + "/frame.png"));
-    for (std::size_t i = 0; i < runs.size(); ++i) {
+    // One run at a time, so that a run's frames share the machine with as little as can be.
+    for (std::size_t i = 0; i < configHomes.size(); ++i) {
         const std::int32_t stored = edgeValues[i];
         SCOPED_TRACE(name + " = " + std::to_string(stored));
-        const RunOutcome run = runs[i].get();
+        const RunOutcome run = render(configHomes[i], configHomes[i] + "/frame.png");
         EXPECT_LT(run.peakKiB, memoryLimitKiB);
         const auto slowest = slowestFrameSeconds(run.errorOutput);
         if (run.status != 0 || !slowest) {
