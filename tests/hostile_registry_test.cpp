@@ -28,16 +28,17 @@ constexpr std::int32_t edgeValues[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
 constexpr long memoryLimitKiB = 1024 * 1024;
 
 // 300 frames of 64x64 pixels. Everything is several times slower under the sanitizers, so
-// frame times say nothing there, and a tenth of the frames still reaches every ceiling.
+// frame times say nothing there, and a few seconds of frames still reach every ceiling.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool framesAreTimed = false;
-constexpr int frameCount = 30;
+constexpr int frameCount = 40;
 constexpr auto runTimeout = 600s;
 #else
 constexpr bool framesAreTimed = true;
 constexpr int frameCount = 300;
 constexpr auto runTimeout = 330s;  // every frame at its bound, and start-up
 #endif
+static_assert(frameCount % 20 == 0, "whole seconds at 20 frames per second");
 const std::vector<std::string> renderArguments = {
     "--size", "64x64",     "--fps",
     "20",     "--seconds", std::to_string(frameCount / 20),
