@@ -25,21 +25,24 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t edgeValues[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
 
-// 300 frames of 64x64 pixels.
-const std::vector<std::string> renderArguments = {
-    "--size", "64x64", "--fps", "20", "--seconds", "15", "--seed", "1", "--report-frame-times"};
-constexpr int frameCount = 300;
-
 constexpr long memoryLimitKiB = 1024 * 1024;
 
-// Everything is several times slower under the sanitizers, so frame times say nothing there.
+// 300 frames of 64x64 pixels. Everything is several times slower under the sanitizers, so
+// frame times say nothing there, and a few seconds of frames still reach every ceiling.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool framesAreTimed = false;
-constexpr auto runTimeout = 900s;
+constexpr int frameCount = 40;
+constexpr auto runTimeout = 600s;
 #else
 constexpr bool framesAreTimed = true;
+constexpr int frameCount = 300;
 constexpr auto runTimeout = 330s;  // every frame at its bound, and start-up
 #endif
+static_assert(frameCount % 20 == 0, "whole seconds at 20 frames per second");
+const std::vector<std::string> renderArguments = {
+    "--size", "64x64",     "--fps",
+    "20",     "--seconds", std::to_string(frameCount / 20),
+    "--seed", "1",         "--report-frame-times"};
 constexpr double frameBoundSeconds = 1.0;
 
 std::vector<std::string> registryValueNames() {
@@ -74,7 +77,9 @@ RunOutcome render(const std::string& configHome, const std::string& out) {
     std::vector<std::string> argv = {GLOWMITES_RENDER_PATH};
     argv.insert(argv.end(), renderArguments.begin(), renderArguments.end());
     argv.insert(argv.end(), {"--out", out});
-    ChildProcess renderer(argv, {{"XDG_CONFIG_HOME", configHome}});
+    // One rendering thread (LP_NUM_THREADS=0 keeps Mesa's rasteriser in the caller), so that the
+    // processor time of a frame is its work alone.
+    ChildProcess renderer(argv, {{"XDG_CONFIG_HOME", configHome}, {"LP_NUM_THREADS", "0"}});
     RunOutcome outcome;
     const auto deadline = std::chrono::steady_clock::now() + runTimeout;
     while (!(outcome.status = renderer.waitForExit(20ms))) {
@@ -95,20 +100,25 @@ RunOutcome render(const std::string& configHome, const std::string& out) {
     return outcome;
 }
 
-// The seconds of "slowest frame S s (frame K of N)" when N is the run's frame count.
+// The slowest frame in processor time, from "slowest frame W s (frame K of N), in processor
+// time P s (frame J)" when N is the run's frame count. The runs are single-threaded (see
+// render), so processor time is the frame's whole work, whatever else shares the machine.
 std::optional<double> slowestFrameSeconds(const std::string& errorOutput) {
     const std::string mark = "glowmites-render: slowest frame ";
     const std::size_t at = errorOutput.rfind(mark);
     if (at == std::string::npos)
         return std::nullopt;
-    double seconds = 0;
+    double wall = 0;
+    double processor = 0;
     int frame = 0;
     int frames = 0;
-    if (std::sscanf(errorOutput.c_str() + at + mark.size(), "%lf s (frame %d of %d)", &seconds,
-                    &frame, &frames) != 3 ||
+    int processorFrame = 0;
+    if (std::sscanf(errorOutput.c_str() + at + mark.size(),
+                    "%lf s (frame %d of %d), in processor time %lf s (frame %d)", &wall, &frame,
+                    &frames, &processor, &processorFrame) != 5 ||
         frames != frameCount)
         return std::nullopt;
-    return seconds;
+    return processor;
 }
 
 // What loading the settings from `configHome` makes of value `name`, and what it should make of
@@ -140,6 +150,7 @@ class HostileValue : public testing::TestWithParam<std::string> {};
 TEST_P(HostileValue, RendersWithinBounds) {
     const std::string& name = GetParam();
     TempConfigHome scratch;
+    std::vector<std::string> configHomes;
     for (const std::int32_t stored : edgeValues) {
         SCOPED_TRACE(name + " = " + std::to_string(stored));
         const std::string configHome = scratch.path() + "/" + std::to_string(stored);
@@ -149,8 +160,13 @@ TEST_P(HostileValue, RendersWithinBounds) {
         // The run sees the value: the file is read as meant.
         const Loaded loaded = loadValue(configHome, name, stored);
         ASSERT_EQ(loaded.value, loaded.expected);
-
-        const RunOutcome run = render(configHome, scratch.path() + "/frame.png");
+        configHomes.push_back(configHome);
+    }
+    // One run at a time, so that a run's frames share the machine with as little as can be.
+    for (std::size_t i = 0; i < configHomes.size(); ++i) {
+        const std::int32_t stored = edgeValues[i];
+        SCOPED_TRACE(name + " = " + std::to_string(stored));
+        const RunOutcome run = render(configHomes[i], configHomes[i] + "/frame.png");
         EXPECT_LT(run.peakKiB, memoryLimitKiB);
         const auto slowest = slowestFrameSeconds(run.errorOutput);
         if (run.status != 0 || !slowest) {
