@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
@@ -52,6 +53,9 @@ int useScene(const SceneKey& key) {
     }
     context = std::make_unique<OffscreenFrame>(key.viewport.width, key.viewport.height);
     startWorld(key.viewport.width, key.viewport.height, sceneSeed);
+    if (world.glowmites.size() != static_cast<std::size_t>(key.population.glowmites))
+        throw std::runtime_error("the World holds " + std::to_string(world.glowmites.size()) +
+                                 " Glowmites, not " + std::to_string(key.population.glowmites));
     const double dt = 1.0 / key.fps;
     const int frames =
         static_cast<int>(std::ceil((world.settings.tail_length + settleSeconds) / dt));

@@ -37,8 +37,8 @@ constexpr ReferenceFrame referenceFrames[] = {
      {defaultGlowmites, true}, false, 20, 14, 0x8df5f56e1c5750b3, 0xbfee1123cae7d12d},
     {"1,000 Glowmites, 64x64, 60 fps, 3 s", 3, {64, 64}, {1000, false}, false, 60, 3,
      0x4badaad17251712a, 0x8c5fcb2d9068d13b},
-    {"10,000 Glowmites, 1920x1080, 3 s", 4, {1920, 1080}, {10000, false}, false, 20, 3,
-     0x47058a4a5b569ffb, 0x4413706ac54e9a90},
+    {"the most Glowmites, 1920x1080, 3 s", 4, {1920, 1080}, {mostGlowmites, false}, false, 20, 3,
+     0x2ed0b38006ea44a9, 0x79ce154ee23263a2},
 };
 // clang-format on
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "bench/bench_scene.h"
 #include "bench/copy_bandwidth.h"
@@ -12,7 +11,7 @@
 namespace {
 
 constexpr double drawGoal = 1.15;      // draw ÷ replay
-constexpr double flatnessGoal = 0.20;  // step per sample, 10,000 against 1,000
+constexpr double flatnessGoal = 0.20;  // step per sample, the most Glowmites against 1,000
 constexpr double bandwidthGoal = 1.5;  // step ÷ the time to copy every sample once
 constexpr double memoryGoalKiB = 10;   // per Glowmite with 60 fps Tails
 
@@ -87,43 +86,46 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
     }
 
     const Population& thousand = populations[1];
-    const Population& tenThousand = populations[2];
+    const Population& most = populations[2];
+    const std::string mostLabel = populationLabel(most);
     std::printf("\n| Target | Measured | Goal | Met |\n|---|---|---|---|\n");
     std::printf("| draw ÷ replay, worst scene | %s | ≤ %.2f | %s |\n", number(worstDraw, 2).c_str(),
                 drawGoal, verdict(worstDraw, worstDraw <= drawGoal));
     for (const int fps : frameRates) {
         const double growth =
-            nanosecondsPerSample(r, tenThousand, fps) / nanosecondsPerSample(r, thousand, fps);
-        std::printf("| step per sample, 10,000 ÷ 1,000 Glowmites, %d fps | %s | 1 ± %.2f | %s |\n",
-                    fps, number(growth, 2).c_str(), flatnessGoal,
+            nanosecondsPerSample(r, most, fps) / nanosecondsPerSample(r, thousand, fps);
+        std::printf("| step per sample, %s ÷ 1,000 Glowmites, %d fps | %s | 1 ± %.2f | %s |\n",
+                    mostLabel.c_str(), fps, number(growth, 2).c_str(), flatnessGoal,
                     verdict(growth, std::fabs(growth - 1) <= flatnessGoal));
     }
     const int fastest = frameRates[1];
-    const std::string bigStep = stepBenchmarkName(tenThousand, fastest);
+    const std::string bigStep = stepBenchmarkName(most, fastest);
     const double bytesPerSecond = copyBufferBytes / r.seconds(copyBenchmarkName);
     const double sampleBytes = r.counter(bigStep, "samples") * sizeof(TailPoint);
     const double bound = sampleBytes / bytesPerSecond;
     const double bandwidthRatio = r.seconds(bigStep) / bound;
     std::printf(
-        "| step at 10,000 Glowmites, %d fps ÷ time to copy every sample once (%s MB at %s GB/s: "
+        "| step at %s Glowmites, %d fps ÷ time to copy every sample once (%s MB at %s GB/s: "
         "%s ms) | %s | ≤ %.1f | %s |\n",
-        fastest, number(sampleBytes / 1e6, 1).c_str(), number(bytesPerSecond / 1e9, 1).c_str(),
-        milliseconds(bound).c_str(), number(bandwidthRatio, 2).c_str(), bandwidthGoal,
+        mostLabel.c_str(), fastest, number(sampleBytes / 1e6, 1).c_str(),
+        number(bytesPerSecond / 1e9, 1).c_str(), milliseconds(bound).c_str(),
+        number(bandwidthRatio, 2).c_str(), bandwidthGoal,
         verdict(bandwidthRatio, bandwidthRatio <= bandwidthGoal));
-    const auto big = peaks.find({tenThousand.glowmites, fastest});
+    const auto big = peaks.find({most.glowmites, fastest});
     const auto small = peaks.find({thousand.glowmites, fastest});
     const bool measured = big != peaks.end() && small != peaks.end();
     const auto perGlowmite = [&](long MemoryPeaks::*peak) {
         return measured ? static_cast<double>(big->second.*peak - small->second.*peak) /
-                              (tenThousand.glowmites - thousand.glowmites)
+                              (most.glowmites - thousand.glowmites)
                         : std::nan("");
     };
     const double world = perGlowmite(&MemoryPeaks::worldKiB);
     const double drawn = perGlowmite(&MemoryPeaks::drawnKiB);
     std::printf(
-        "| memory per Glowmite, %d fps: growth of the World's peak from 1,000 to 10,000 "
+        "| memory per Glowmite, %d fps: growth of the World's peak from 1,000 to %s "
         "Glowmites | %s KiB | ≤ %.0f KiB | %s |\n",
-        fastest, number(world, 2).c_str(), memoryGoalKiB, verdict(world, world <= memoryGoalKiB));
+        fastest, mostLabel.c_str(), number(world, 2).c_str(), memoryGoalKiB,
+        verdict(world, world <= memoryGoalKiB));
     std::printf(
         "| the same with two frames drawn (the rasteriser's share varies from run to run) | %s "
         "KiB | ≤ %.0f KiB | %s |\n",
