@@ -401,6 +401,8 @@ TEST(Step, AFinishedFadingTailIsDeletedInItsSubStepAndNotDrawn) {
     EXPECT_EQ(finished.draws, 0);
     EXPECT_EQ(young.draws, 1);
     EXPECT_EQ(alsoYoung.draws, 1);
+    // The probes write to this test's logs when deleted, so they must go before the logs do.
+    world.reset();
 }
 
 TEST(Wind, CrossesFromLimitToLimitInTwiceTheWindSpeed) {
