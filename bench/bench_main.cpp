@@ -79,10 +79,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 1;
     try {
-        return run(argc, argv);
+        status = run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "glowmites-bench: %s\n", e.what());
-        return 1;
     }
+    releaseScene();
+    return status;
 }

@@ -66,6 +66,12 @@ int useScene(const SceneKey& key) {
     return ++builds;
 }
 
+void releaseScene() {
+    world.reset();
+    context.reset();
+    current.reset();
+}
+
 std::size_t tailSampleCount() {
     std::size_t samples = 0;
     for (const auto& mite : world.glowmites)

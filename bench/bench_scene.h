@@ -45,5 +45,9 @@ std::string populationLabel(const Population& population);
 // that changes whenever the scene is built anew.
 int useScene(const SceneKey& key);
 
+// Resets the World and deletes the scene's context: to be called before the program ends, since
+// Mesa cannot release a context once exit has begun taking it down.
+void releaseScene();
+
 // Samples in every Tail of the World, the fading ones included.
 std::size_t tailSampleCount();
