@@ -2,8 +2,9 @@
 
 // A double-ended queue of plain values held in one ring of storage: adding and removing at
 // either end take constant time, and the elements lie in at most two contiguous runs. The
-// storage grows by an eighth when full and is never given back, so a queue whose size has
-// settled allocates nothing more, and a grown one wastes at most about an eighth.
+// storage grows by an eighth (eight slots at least) when full and is never given back, so a
+// queue whose size has settled allocates nothing more, and a grown one wastes at most about an
+// eighth.
 
 #include <algorithm>
 #include <array>
