@@ -5,19 +5,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "saver/settings.h"
 #include "support/child_process.h"
+#include "support/stored_settings.h"
 #include "support/temp_config.h"
-#include "world/world.h"
+#include "world/limits.h"
 
 namespace {
 
@@ -35,22 +38,45 @@ constexpr long memoryLimitKiB = 1024 * 1024;
 // Everything is several times slower under the sanitizers, so frame times say nothing there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool framesAreTimed = false;
-constexpr auto runTimeout = 900s;
+constexpr auto runTimeout = 1400s;
 #else
 constexpr bool framesAreTimed = true;
 constexpr auto runTimeout = 330s;  // every frame at its bound, and start-up
 #endif
 constexpr double frameBoundSeconds = 1.0;
 
-std::vector<std::string> registryValueNames() {
-    std::vector<std::string> names;
-    for (const SettingValue& value : settingValues)
-        names.push_back(value.name);
-    for (int key = 0; key < modeKeyCount; ++key)
-        names.push_back(baitModeValueName(key));
-    for (int key = 0; key < modeKeyCount; ++key)
-        names.push_back(majorModeValueName(key));
-    return names;
+struct HostileValue {
+    std::string name;
+    std::int32_t stored;
+};
+
+void PrintTo(const HostileValue& value, std::ostream* out) {
+    *out << value.name << " = " << value.stored;
+}
+
+// Every registry value at each edge value, in the order they are stored.
+std::vector<HostileValue> hostileValues() {
+    std::vector<HostileValue> values;
+    for (const std::string& name : storedSettingNames()) {
+        for (const std::int32_t stored : edgeValues)
+            values.push_back({name, stored});
+    }
+    return values;
+}
+
+// Runs whose scene may grow to the Glowmite ceiling, whose frames take most of a second to draw
+// on a software renderer: CTest runs them one at a time, with nothing else loading the machine.
+bool reachesGlowmiteCeiling(const HostileValue& value) {
+    return value.name == "maxmites" && static_cast<std::uint32_t>(value.stored) >= maxGlowmites;
+}
+
+std::vector<HostileValue> hostileValuesWhere(bool atTheCeiling) {
+    std::vector<HostileValue> values;
+    for (const HostileValue& value : hostileValues()) {
+        if (reachesGlowmiteCeiling(value) == atTheCeiling)
+            values.push_back(value);
+    }
+    return values;
 }
 
 // The file as the registry editor would export it, holding this one value.
@@ -68,13 +94,13 @@ struct RunOutcome {
     std::string errorOutput;
 };
 
-// Runs the renderer with `configHome` as its settings folder, ending it when it outgrows the
-// memory limit or the time limit.
-RunOutcome render(const std::string& configHome, const std::string& out) {
+// Runs the renderer with this process's settings folder, ending it when it outgrows the memory
+// limit or the time limit.
+RunOutcome render(const std::string& out) {
     std::vector<std::string> argv = {GLOWMITES_RENDER_PATH};
     argv.insert(argv.end(), renderArguments.begin(), renderArguments.end());
     argv.insert(argv.end(), {"--out", out});
-    ChildProcess renderer(argv, {{"XDG_CONFIG_HOME", configHome}});
+    ChildProcess renderer(argv);
     RunOutcome outcome;
     const auto deadline = std::chrono::steady_clock::now() + runTimeout;
     while (!(outcome.status = renderer.waitForExit(20ms))) {
@@ -111,65 +137,49 @@ std::optional<double> slowestFrameSeconds(const std::string& errorOutput) {
     return seconds;
 }
 
-// What loading the settings from `configHome` makes of value `name`, and what it should make of
-// `stored`: the value as the World holds it.
-struct Loaded {
-    double value;
-    double expected;
-};
-
-Loaded loadValue(const std::string& configHome, const std::string& name, std::int32_t stored) {
-    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+// Loads the settings; what the value `name` became, as it would be stored again, and what it
+// should be: `stored` itself, except that a flag is set only by 1.
+std::pair<std::int32_t, std::int32_t> loadedAndExpected(const std::string& name,
+                                                        std::int32_t stored) {
     loadSettings();
-    for (const SettingValue& value : settingValues) {
-        if (name == value.name)
-            return {settingAsDouble(value, world.settings), fromStored(stored, value.form)};
-    }
-    for (int key = 0; key < modeKeyCount; ++key) {
-        if (name == baitModeValueName(key))
-            return {world.baitModeWeights.entries()[key].weight, static_cast<double>(stored)};
-        if (name == majorModeValueName(key))
-            return {world.majorModeWeights.entries()[key].weight, static_cast<double>(stored)};
-    }
-    ADD_FAILURE() << "no registry value " << name;
-    return {0, 1};
+    const std::vector<std::string> names = storedSettingNames();
+    const auto at =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    const bool flag = at < settingValueCount && settingValues[at].form == StoredForm::Flag;
+    return {storedSettings().at(at), flag ? stored == 1 : stored};
 }
 
-class HostileValue : public testing::TestWithParam<std::string> {};
+class HostileRun : public testing::TestWithParam<HostileValue> {};
 
-TEST_P(HostileValue, RendersWithinBounds) {
-    const std::string& name = GetParam();
-    TempConfigHome scratch;
-    for (const std::int32_t stored : edgeValues) {
-        SCOPED_TRACE(name + " = " + std::to_string(stored));
-        const std::string configHome = scratch.path() + "/" + std::to_string(stored);
-        std::filesystem::create_directories(configHome + "/glowmites");
-        std::ofstream(configHome + "/glowmites/registry.reg", std::ios::binary)
-            << registryFileWith(name, stored);
-        // The run sees the value: the file is read as meant.
-        const Loaded loaded = loadValue(configHome, name, stored);
-        ASSERT_EQ(loaded.value, loaded.expected);
+TEST_P(HostileRun, RendersWithinBounds) {
+    const auto& [name, stored] = GetParam();
+    TempConfigHome config;  // the renderer inherits it
+    config.writeRegistry(registryFileWith(name, stored));
+    // The run sees the value: the file is read as meant.
+    const auto [loaded, expected] = loadedAndExpected(name, stored);
+    ASSERT_EQ(loaded, expected);
 
-        const RunOutcome run = render(configHome, scratch.path() + "/frame.png");
-        EXPECT_LT(run.peakKiB, memoryLimitKiB);
-        const auto slowest = slowestFrameSeconds(run.errorOutput);
-        if (run.status != 0 || !slowest) {
-            ADD_FAILURE() << "exit status " << testing::PrintToString(run.status) << " " << run.why
-                          << "\n"
-                          << run.errorOutput;
-            continue;
-        }
-        if (framesAreTimed) {
-            EXPECT_LE(*slowest, frameBoundSeconds);
-        }
-        std::printf("%s = %d: peak %ld MiB, slowest frame %.3f s\n", name.c_str(), stored,
-                    run.peakKiB / 1024, *slowest);
+    const RunOutcome run = render(config.path() + "/frame.png");
+    EXPECT_LT(run.peakKiB, memoryLimitKiB);
+    const auto slowest = slowestFrameSeconds(run.errorOutput);
+    ASSERT_EQ(run.status, 0) << run.why << "\n" << run.errorOutput;
+    ASSERT_TRUE(slowest) << run.errorOutput;
+    if (framesAreTimed) {
+        EXPECT_LE(*slowest, frameBoundSeconds);
     }
+    std::printf("%s = %d: peak %ld MiB, slowest frame %.3f s\n", name.c_str(), stored,
+                run.peakKiB / 1024, *slowest);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileValue, testing::ValuesIn(registryValueNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             return info.param;
-                         });
+std::string caseName(const testing::TestParamInfo<HostileValue>& info) {
+    const std::int32_t stored = info.param.stored;
+    return info.param.name + "_" + (stored < 0 ? "minus" : "") +
+           std::to_string(stored < 0 ? -static_cast<std::int64_t>(stored) : stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileRun,
+                         testing::ValuesIn(hostileValuesWhere(false)), caseName);
+INSTANTIATE_TEST_SUITE_P(AtTheGlowmiteCeiling, HostileRun,
+                         testing::ValuesIn(hostileValuesWhere(true)), caseName);
 
 }  // namespace
