@@ -29,12 +29,6 @@ bool write(const OffscreenFrame& frame, const std::string& path) {
     return false;
 }
 
-unsigned seedFromClock() {
-    const auto ticks = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::microseconds>(ticks).count());
-}
-
 // The longest time one frame took to step and draw.
 class SlowestFrame {
   public:
