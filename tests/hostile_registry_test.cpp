@@ -5,22 +5,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
-#include <ostream>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/stored_settings.h"
 #include "support/temp_config.h"
-#include "world/limits.h"
+#include "world/world.h"
 
 namespace {
 
@@ -28,56 +26,25 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t edgeValues[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
 
-// 300 frames of 64x64 pixels.
-const std::vector<std::string> renderArguments = {
-    "--size", "64x64", "--fps", "20", "--seconds", "15", "--seed", "1", "--report-frame-times"};
-constexpr int frameCount = 300;
-
 constexpr long memoryLimitKiB = 1024 * 1024;
 
-// Everything is several times slower under the sanitizers, so frame times say nothing there.
+// 300 frames of 64x64 pixels. Everything is several times slower under the sanitizers, so
+// frame times say nothing there, and a few seconds of frames still reach every ceiling.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool framesAreTimed = false;
-constexpr auto runTimeout = 1400s;
+constexpr int frameCount = 40;
+constexpr auto runTimeout = 600s;
 #else
 constexpr bool framesAreTimed = true;
+constexpr int frameCount = 300;
 constexpr auto runTimeout = 330s;  // every frame at its bound, and start-up
 #endif
+static_assert(frameCount % 20 == 0, "whole seconds at 20 frames per second");
+const std::vector<std::string> renderArguments = {
+    "--size", "64x64",     "--fps",
+    "20",     "--seconds", std::to_string(frameCount / 20),
+    "--seed", "1",         "--report-frame-times"};
 constexpr double frameBoundSeconds = 1.0;
-
-struct HostileValue {
-    std::string name;
-    std::int32_t stored;
-};
-
-void PrintTo(const HostileValue& value, std::ostream* out) {
-    *out << value.name << " = " << value.stored;
-}
-
-// Every registry value at each edge value, in the order they are stored.
-std::vector<HostileValue> hostileValues() {
-    std::vector<HostileValue> values;
-    for (const std::string& name : storedSettingNames()) {
-        for (const std::int32_t stored : edgeValues)
-            values.push_back({name, stored});
-    }
-    return values;
-}
-
-// Runs whose scene may grow to the Glowmite ceiling, whose frames take most of a second to draw
-// on a software renderer: CTest runs them one at a time, with nothing else loading the machine.
-bool reachesGlowmiteCeiling(const HostileValue& value) {
-    return value.name == "maxmites" && static_cast<std::uint32_t>(value.stored) >= maxGlowmites;
-}
-
-std::vector<HostileValue> hostileValuesWhere(bool atTheCeiling) {
-    std::vector<HostileValue> values;
-    for (const HostileValue& value : hostileValues()) {
-        if (reachesGlowmiteCeiling(value) == atTheCeiling)
-            values.push_back(value);
-    }
-    return values;
-}
 
 // The file as the registry editor would export it, holding this one value.
 std::string registryFileWith(const std::string& name, std::int32_t stored) {
@@ -94,13 +61,15 @@ struct RunOutcome {
     std::string errorOutput;
 };
 
-// Runs the renderer with this process's settings folder, ending it when it outgrows the memory
-// limit or the time limit.
-RunOutcome render(const std::string& out) {
+// Runs the renderer with `configHome` as its settings folder, ending it when it outgrows the
+// memory limit or the time limit.
+RunOutcome render(const std::string& configHome, const std::string& out) {
     std::vector<std::string> argv = {GLOWMITES_RENDER_PATH};
     argv.insert(argv.end(), renderArguments.begin(), renderArguments.end());
     argv.insert(argv.end(), {"--out", out});
-    ChildProcess renderer(argv);
+    // One rendering thread (LP_NUM_THREADS=0 keeps Mesa's rasteriser in the caller), so that the
+    // processor time of a frame is its work alone.
+    ChildProcess renderer(argv, {{"XDG_CONFIG_HOME", configHome}, {"LP_NUM_THREADS", "0"}});
     RunOutcome outcome;
     const auto deadline = std::chrono::steady_clock::now() + runTimeout;
     while (!(outcome.status = renderer.waitForExit(20ms))) {
@@ -121,65 +90,92 @@ RunOutcome render(const std::string& out) {
     return outcome;
 }
 
-// The seconds of "slowest frame S s (frame K of N)" when N is the run's frame count.
+// The slowest frame in processor time, from "slowest frame W s (frame K of N), in processor
+// time P s (frame J)" when N is the run's frame count. The runs are single-threaded (see
+// render), so processor time is the frame's whole work, whatever else shares the machine.
 std::optional<double> slowestFrameSeconds(const std::string& errorOutput) {
     const std::string mark = "glowmites-render: slowest frame ";
     const std::size_t at = errorOutput.rfind(mark);
     if (at == std::string::npos)
         return std::nullopt;
-    double seconds = 0;
+    double wall = 0;
+    double processor = 0;
     int frame = 0;
     int frames = 0;
-    if (std::sscanf(errorOutput.c_str() + at + mark.size(), "%lf s (frame %d of %d)", &seconds,
-                    &frame, &frames) != 3 ||
+    int processorFrame = 0;
+    if (std::sscanf(errorOutput.c_str() + at + mark.size(),
+                    "%lf s (frame %d of %d), in processor time %lf s (frame %d)", &wall, &frame,
+                    &frames, &processor, &processorFrame) != 5 ||
         frames != frameCount)
         return std::nullopt;
-    return seconds;
+    return processor;
 }
 
-// Loads the settings; what the value `name` became, as it would be stored again, and what it
-// should be: `stored` itself, except that a flag is set only by 1.
-std::pair<std::int32_t, std::int32_t> loadedAndExpected(const std::string& name,
-                                                        std::int32_t stored) {
+// What loading the settings from `configHome` makes of value `name`, and what it should make of
+// `stored`: the value as the World holds it.
+struct Loaded {
+    double value;
+    double expected;
+};
+
+Loaded loadValue(const std::string& configHome, const std::string& name, std::int32_t stored) {
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     loadSettings();
-    const std::vector<std::string> names = storedSettingNames();
-    const auto at =
-        static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-    const bool flag = at < settingValueCount && settingValues[at].form == StoredForm::Flag;
-    return {storedSettings().at(at), flag ? stored == 1 : stored};
-}
-
-class HostileRun : public testing::TestWithParam<HostileValue> {};
-
-TEST_P(HostileRun, RendersWithinBounds) {
-    const auto& [name, stored] = GetParam();
-    TempConfigHome config;  // the renderer inherits it
-    config.writeRegistry(registryFileWith(name, stored));
-    // The run sees the value: the file is read as meant.
-    const auto [loaded, expected] = loadedAndExpected(name, stored);
-    ASSERT_EQ(loaded, expected);
-
-    const RunOutcome run = render(config.path() + "/frame.png");
-    EXPECT_LT(run.peakKiB, memoryLimitKiB);
-    const auto slowest = slowestFrameSeconds(run.errorOutput);
-    ASSERT_EQ(run.status, 0) << run.why << "\n" << run.errorOutput;
-    ASSERT_TRUE(slowest) << run.errorOutput;
-    if (framesAreTimed) {
-        EXPECT_LE(*slowest, frameBoundSeconds);
+    for (const SettingValue& value : settingValues) {
+        if (name == value.name)
+            return {settingAsDouble(value, world.settings), fromStored(stored, value.form)};
     }
-    std::printf("%s = %d: peak %ld MiB, slowest frame %.3f s\n", name.c_str(), stored,
-                run.peakKiB / 1024, *slowest);
+    for (int key = 0; key < modeKeyCount; ++key) {
+        if (name == baitModeValueName(key))
+            return {world.baitModeWeights.entries()[key].weight, static_cast<double>(stored)};
+        if (name == majorModeValueName(key))
+            return {world.majorModeWeights.entries()[key].weight, static_cast<double>(stored)};
+    }
+    ADD_FAILURE() << "no registry value " << name;
+    return {0, 1};
 }
 
-std::string caseName(const testing::TestParamInfo<HostileValue>& info) {
-    const std::int32_t stored = info.param.stored;
-    return info.param.name + "_" + (stored < 0 ? "minus" : "") +
-           std::to_string(stored < 0 ? -static_cast<std::int64_t>(stored) : stored);
+class HostileValue : public testing::TestWithParam<std::string> {};
+
+TEST_P(HostileValue, RendersWithinBounds) {
+    const std::string& name = GetParam();
+    TempConfigHome scratch;
+    std::vector<std::string> configHomes;
+    for (const std::int32_t stored : edgeValues) {
+        SCOPED_TRACE(name + " = " + std::to_string(stored));
+        const std::string configHome = scratch.path() + "/" + std::to_string(stored);
+        std::filesystem::create_directories(configHome + "/glowmites");
+        std::ofstream(configHome + "/glowmites/registry.reg", std::ios::binary)
+            << registryFileWith(name, stored);
+        // The run sees the value: the file is read as meant.
+        const Loaded loaded = loadValue(configHome, name, stored);
+        ASSERT_EQ(loaded.value, loaded.expected);
+        configHomes.push_back(configHome);
+    }
+    // One run at a time, so that a run's frames share the machine with as little as can be.
+    for (std::size_t i = 0; i < configHomes.size(); ++i) {
+        const std::int32_t stored = edgeValues[i];
+        SCOPED_TRACE(name + " = " + std::to_string(stored));
+        const RunOutcome run = render(configHomes[i], configHomes[i] + "/frame.png");
+        EXPECT_LT(run.peakKiB, memoryLimitKiB);
+        const auto slowest = slowestFrameSeconds(run.errorOutput);
+        if (run.status != 0 || !slowest) {
+            ADD_FAILURE() << "exit status " << testing::PrintToString(run.status) << " " << run.why
+                          << "\n"
+                          << run.errorOutput;
+            continue;
+        }
+        if (framesAreTimed) {
+            EXPECT_LE(*slowest, frameBoundSeconds);
+        }
+        std::printf("%s = %d: peak %ld MiB, slowest frame %.3f s\n", name.c_str(), stored,
+                    run.peakKiB / 1024, *slowest);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileRun,
-                         testing::ValuesIn(hostileValuesWhere(false)), caseName);
-INSTANTIATE_TEST_SUITE_P(AtTheGlowmiteCeiling, HostileRun,
-                         testing::ValuesIn(hostileValuesWhere(true)), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileValue, testing::ValuesIn(storedSettingNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST(Populate, CountsAreUnsignedSumsHalvedAndBounded) {
         {2, 5, 0, 0, 3, 0},                             //
         {2, 5, -1, 175, 3, 87},                         // 0xffffffff + 175 wraps to 174
         {2, 5, 175, 100, 3, 100},                       // the mean lies above maxmites
-        {2, 5, 2000000000, 2000000000, 3, 10000},       // the Glowmite ceiling
-        {2, 5, -1, -1, 3, 10000},                       //
+        {2, 5, 2000000000, 2000000000, 3, 5000},        // the Glowmite ceiling
+        {2, 5, -1, -1, 3, 5000},                        //
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -156,7 +156,7 @@ TEST(AddGlowmites, GroupsShareACentreAndALeader) {
         {2, 10, 175, 4294967295u, 165, 29},  // a huge count cannot wrap past the limit
         {3, 175, 175, 5, 0, 0},              // full: nothing is added, nothing drawn
         {3, 180, 175, 5, 0, 0},              // above the limit
-        {3, 9990, 20000, 500, 10, 1111},     // the Glowmite ceiling: 10000 / 9
+        {3, 4990, 20000, 500, 10, 555},      // the Glowmite ceiling: 5000 / 9
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.baits << " Baits, " << c.existing << " + " << c.count

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <string>
@@ -29,26 +30,40 @@ bool write(const OffscreenFrame& frame, const std::string& path) {
     return false;
 }
 
-// The longest time one frame took to step and draw.
+// The longest time one frame took to step and draw, on the wall clock and in processor time
+// (all threads of the process), the latter unaffected by other programs sharing the machine.
 class SlowestFrame {
   public:
-    void note(int frame, std::chrono::steady_clock::duration took) {
-        if (took > took_) {
-            took_ = took;
-            frame_ = frame;
+    void note(int frame, double wallSeconds, double processorSeconds) {
+        if (wallSeconds > wall_) {
+            wall_ = wallSeconds;
+            wallFrame_ = frame;
+        }
+        if (processorSeconds > processor_) {
+            processor_ = processorSeconds;
+            processorFrame_ = frame;
         }
     }
     std::string describe(int frames) const {
-        char text[96];
-        std::snprintf(text, sizeof text, "slowest frame %.6f s (frame %d of %d)",
-                      std::chrono::duration<double>(took_).count(), frame_, frames);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "slowest frame %.6f s (frame %d of %d), in processor time %.6f s (frame %d)",
+                      wall_, wallFrame_, frames, processor_, processorFrame_);
         return text;
     }
 
   private:
-    std::chrono::steady_clock::duration took_{};
-    int frame_ = 0;
+    double wall_ = 0;
+    int wallFrame_ = 0;
+    double processor_ = 0;
+    int processorFrame_ = 0;
 };
+
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 int run(const RenderOptions& options) {
     loadSettings();
@@ -68,8 +83,11 @@ int run(const RenderOptions& options) {
     SlowestFrame slowest;
     for (int k = 1; k <= frames; ++k) {
         const auto start = std::chrono::steady_clock::now();
+        const double startProcessor = processorSeconds();
         renderWorldFrame(dt);
-        slowest.note(k, std::chrono::steady_clock::now() - start);
+        slowest.note(
+            k, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            processorSeconds() - startProcessor);
         if (options.every > 0 && k % options.every == 0 &&
             !write(frame, frameFileName(options.out, k)))
             return runError;

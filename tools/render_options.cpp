@@ -157,7 +157,8 @@ std::string renderUsage() {
            "                  that becomes the frame number (frames%d.png)\n"
            "  --every K       write every K-th frame instead of only the last\n"
            "  --report-frame-times\n"
-           "                  print the wall-clock time of the slowest frame (stepping and\n"
-           "                  drawing, without writing the PNG) on stderr at the end\n"
+           "                  print the time of the slowest frame (stepping and drawing,\n"
+           "                  without writing the PNG), on the wall clock and in processor\n"
+           "                  time, on stderr at the end\n"
            "  --help          show this text\n";
 }
