@@ -17,7 +17,10 @@ for path in usr/bin/glowmites usr/libexec/xscreensaver/glowmites \
 done
 dpkg-deb -f "$package" Depends | grep -q libx11 \
     || { echo "the package does not depend on the libraries it links"; status=1; }
-dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/xscreensaver/config/glowmites.xml \
-    | grep -q '<command arg="-root"/>' || { echo "XScreenSaver's entry does not use -root"; status=1; }
+# Read whole before it is searched: grep -q would stop reading early, and with pipefail the
+# writer's SIGPIPE would fail the check.
+entry=$(dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/xscreensaver/config/glowmites.xml)
+grep -q '<command arg="-root"/>' <<< "$entry" \
+    || { echo "XScreenSaver's entry does not use -root"; status=1; }
 [ $status -eq 0 ] && echo "$(basename "$package"): every file in place"
 exit $status

@@ -16,6 +16,7 @@
 
 #include "saver/settings.h"
 #include "support/child_process.h"
+#include "support/stored_settings.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
@@ -44,17 +45,6 @@ const std::vector<std::string> renderArguments = {
     "20",     "--seconds", std::to_string(frameCount / 20),
     "--seed", "1",         "--report-frame-times"};
 constexpr double frameBoundSeconds = 1.0;
-
-std::vector<std::string> registryValueNames() {
-    std::vector<std::string> names;
-    for (const SettingValue& value : settingValues)
-        names.push_back(value.name);
-    for (int key = 0; key < modeKeyCount; ++key)
-        names.push_back(baitModeValueName(key));
-    for (int key = 0; key < modeKeyCount; ++key)
-        names.push_back(majorModeValueName(key));
-    return names;
-}
 
 // The file as the registry editor would export it, holding this one value.
 std::string registryFileWith(const std::string& name, std::int32_t stored) {
@@ -183,7 +173,7 @@ TEST_P(HostileValue, RendersWithinBounds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileValue, testing::ValuesIn(registryValueNames()),
+INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileValue, testing::ValuesIn(storedSettingNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

@@ -30,12 +30,6 @@ bool write(const OffscreenFrame& frame, const std::string& path) {
     return false;
 }
 
-unsigned seedFromClock() {
-    const auto ticks = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::microseconds>(ticks).count());
-}
-
 // The longest time one frame took to step and draw, on the wall clock and in processor time
 // (all threads of the process), the latter unaffected by other programs sharing the machine.
 class SlowestFrame {

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -52,12 +54,6 @@ double residentMiB() {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
            (1024.0 * 1024.0);
-}
-
-unsigned seedFromClock() {
-    const auto ticks = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<unsigned>(
-        std::chrono::duration_cast<std::chrono::microseconds>(ticks).count());
 }
 
 // The least and most a count may be, and the least and most it was within one report.
@@ -110,7 +106,7 @@ int run(const SoakOptions& options) {
         complain("the default mode weights are not all positive; not every mode would run");
         return soakFailed;
     }
-    const OffscreenFrame frame(frameWidth, frameHeight);
+    const OffscreenFrame frame(frameWidth, frameHeight);  // the current context while it lives
     unsigned seed;
     if (options.seed) {
         seed = *options.seed;

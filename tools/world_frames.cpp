@@ -2,8 +2,16 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
+
 #include "util/utils.h"
 #include "world/world.h"
+
+unsigned seedFromClock() {
+    const auto ticks = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<unsigned>(
+        std::chrono::duration_cast<std::chrono::microseconds>(ticks).count());
+}
 
 void startWorld(int width, int height, unsigned seed) {
     glViewport(0, 0, width, height);

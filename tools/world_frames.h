@@ -2,6 +2,9 @@
 
 // Running the World in the current OpenGL context as the saver does, one frame at a time.
 
+// A seed that differs from run to run: the wall clock in microseconds.
+unsigned seedFromClock();
+
 // Viewport and view for a frame of this size, then the World populated from `seed`. The
 // Settings are whatever the World holds (loadSettings first for the user's own).
 void startWorld(int width, int height, unsigned seed);

@@ -11,6 +11,17 @@ WeightedTable& weightTable(int table) {
 
 }  // namespace
 
+std::vector<std::string> storedSettingNames() {
+    std::vector<std::string> names;
+    for (const SettingValue& value : settingValues)
+        names.push_back(value.name);
+    for (auto valueName : {baitModeValueName, majorModeValueName}) {
+        for (int key = 0; key < modeKeyCount; ++key)
+            names.push_back(valueName(key));
+    }
+    return names;
+}
+
 StoredSettings storedSettings() {
     StoredSettings values;
     for (const SettingValue& value : settingValues)

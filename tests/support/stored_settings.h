@@ -4,9 +4,13 @@
 // the order they are read and written; and two complete sets of them that differ in every value.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using StoredSettings = std::vector<std::int32_t>;
+
+// The names of the 34 values, in the same order.
+std::vector<std::string> storedSettingNames();
 
 // What saving the World's settings now would store.
 StoredSettings storedSettings();
