@@ -88,14 +88,15 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
     const Population& thousand = populations[1];
     const Population& most = populations[2];
     const std::string mostLabel = populationLabel(most);
+    // Ratios get three decimals, so that one just past its goal does not print as the goal.
     std::printf("\n| Target | Measured | Goal | Met |\n|---|---|---|---|\n");
-    std::printf("| draw ÷ replay, worst scene | %s | ≤ %.2f | %s |\n", number(worstDraw, 2).c_str(),
+    std::printf("| draw ÷ replay, worst scene | %s | ≤ %.2f | %s |\n", number(worstDraw, 3).c_str(),
                 drawGoal, verdict(worstDraw, worstDraw <= drawGoal));
     for (const int fps : frameRates) {
         const double growth =
             nanosecondsPerSample(r, most, fps) / nanosecondsPerSample(r, thousand, fps);
         std::printf("| step per sample, %s ÷ 1,000 Glowmites, %d fps | %s | 1 ± %.2f | %s |\n",
-                    mostLabel.c_str(), fps, number(growth, 2).c_str(), flatnessGoal,
+                    mostLabel.c_str(), fps, number(growth, 3).c_str(), flatnessGoal,
                     verdict(growth, std::fabs(growth - 1) <= flatnessGoal));
     }
     const int fastest = frameRates[1];
@@ -109,7 +110,7 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
         "%s ms) | %s | ≤ %.1f | %s |\n",
         mostLabel.c_str(), fastest, number(sampleBytes / 1e6, 1).c_str(),
         number(bytesPerSecond / 1e9, 1).c_str(), milliseconds(bound).c_str(),
-        number(bandwidthRatio, 2).c_str(), bandwidthGoal,
+        number(bandwidthRatio, 3).c_str(), bandwidthGoal,
         verdict(bandwidthRatio, bandwidthRatio <= bandwidthGoal));
     const auto big = peaks.find({most.glowmites, fastest});
     const auto small = peaks.find({thousand.glowmites, fastest});
