@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -185,6 +187,33 @@ TEST(RegistryFile, CreatingTheKeyMakesAPrivateFolderAndAnImportableFile) {
     key = openForWriting(result, &disposition);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST(RegistryFile, ASaveKeepsALinkToTheFileAndTheFilesMode) {
+    // A settings file kept elsewhere (a dotfiles checkout) and linked into place, readable by all.
+    const TempConfigHome home;
+    const std::string target = home.path() + "/dotfiles/glowmites.reg";
+    fs::create_directories(home.path() + "/dotfiles");
+    fs::create_directories(home.path() + "/glowmites");
+    { std::ofstream(target, std::ios::binary) << header << "\"v\"=dword:00000001\r\n"; }
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    fs::create_symlink(target, home.registryFile());
+
+    LONG result;
+    HKEY key = openForWriting(result);
+    ASSERT_EQ(result, ERROR_SUCCESS);
+    const BYTE data[4] = {2, 0, 0, 0};
+    EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_DWORD, data, 4), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    EXPECT_TRUE(fs::is_symlink(home.registryFile()));
+    EXPECT_EQ(home.readRegistry(), header + "\"v\"=dword:00000002\r\n");
+    struct stat saved;
+    ASSERT_EQ(stat(target.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 0777, 0644u);
+    // No temporary file is left in either folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() + "/dotfiles"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path() + "/glowmites"), {}), 1);
 }
 
 struct UnusableCase {

@@ -59,6 +59,20 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// What a symbolic link at `path` points to, so that saving through it keeps the link (a
+// dotfiles checkout, say); `path` itself when it is no link or its target is missing.
+std::string linkTarget(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 }  // namespace
 
 FileContents readWholeFile(const std::string& path, std::size_t limit) {
@@ -98,7 +112,8 @@ FileContents readWholeFile(const std::string& path, std::size_t limit) {
     return contents;
 }
 
-std::string replaceFileAtomically(const std::string& path, std::string_view bytes) {
+std::string replaceFileAtomically(const std::string& linkOrPath, std::string_view bytes) {
+    const std::string path = linkTarget(linkOrPath);
     const std::size_t slash = path.rfind('/');
     const std::string folder = path.substr(0, slash);
     if (std::string why = makeFolders(folder); !why.empty())
@@ -113,6 +128,9 @@ std::string replaceFileAtomically(const std::string& path, std::string_view byte
         ::unlink(temporary.c_str());
         return why;
     };
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0 && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
+        return abandon("setting the mode of " + temporary);
     if (!writeAll(file.get(), bytes))
         return abandon("writing " + temporary);
     if (::fsync(file.get()) != 0)
