@@ -37,9 +37,18 @@ std::string machine() {
            reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 }
 
+// Exit status of --check-frames when the frames could not be compared, which CTest counts as
+// a skipped test.
+constexpr int notCompared = 77;
+
 FrameCheck checkFrames() {
     std::fprintf(stderr, "Comparing frames with the reference...\n");
     FrameCheck check = checkReferenceFrames();
+    if (check.frames == 0) {
+        std::fprintf(stderr,
+                     "frames not compared: the reference frames were drawn by %s, this is %s\n",
+                     referenceRenderer, check.renderer.c_str());
+    }
     for (const std::string& difference : check.differences)
         std::fprintf(stderr, "frame differs: %s\n", difference.c_str());
     return check;
@@ -60,8 +69,12 @@ PeakMemory measurePeakMemory() {
 int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], peakMemoryMode) == 0)
         return runPeakMemoryChild(argc - 2, argv + 2);
-    if (argc == 2 && std::strcmp(argv[1], "--check-frames") == 0)
-        return checkFrames().differences.empty() ? 0 : 1;
+    if (argc == 2 && std::strcmp(argv[1], "--check-frames") == 0) {
+        const FrameCheck check = checkFrames();
+        if (check.frames == 0)
+            return notCompared;
+        return check.differences.empty() ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;

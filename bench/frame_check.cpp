@@ -63,6 +63,13 @@ std::string hex(std::uint64_t value) {
 
 FrameCheck checkReferenceFrames() {
     FrameCheck check;
+    {
+        const OffscreenFrame probe(1, 1);
+        check.renderer = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) +
+                         ", " + reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    }
+    if (check.renderer != referenceRenderer)
+        return check;
     for (const ReferenceFrame& reference : referenceFrames) {
         world.reset();
         if (!reference.population.defaults) {

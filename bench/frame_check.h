@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
+// The hashes hold for one build of Mesa's software renderer only: another version, or the same
+// on a processor with other vector instructions, rounds differently.
+inline constexpr const char* referenceRenderer =
+    "4.5 (Compatibility Profile) Mesa 22.3.6, llvmpipe (LLVM 15.0.6, 256 bits)";
+
 struct FrameCheck {
-    int frames = 0;
+    std::string renderer;  // GL_VERSION and GL_RENDERER of the offscreen context
+    int frames = 0;        // compared; none when the renderer is not the reference one
     std::vector<std::string> differences;  // one line per frame that differs
 };
 
-// Renders every reference frame; leaves the World reset and no context current.
+// Renders every reference frame when the renderer is the reference one; leaves the World reset
+// and no context current.
 FrameCheck checkReferenceFrames();

@@ -132,8 +132,13 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
         "KiB | ≤ %.0f KiB | %s |\n",
         number(drawn, 2).c_str(), memoryGoalKiB, verdict(drawn, drawn <= memoryGoalKiB));
     const int same = frames.frames - static_cast<int>(frames.differences.size());
-    std::printf("| frames identical to the reference | %d of %d | all | %s |\n", same,
-                frames.frames, verdict(frames.frames, frames.differences.empty()));
+    if (frames.frames == 0) {
+        std::printf("| frames identical to the reference | not compared: drawn by %s | all | – |\n",
+                    frames.renderer.c_str());
+    } else {
+        std::printf("| frames identical to the reference | %d of %d | all | %s |\n", same,
+                    frames.frames, verdict(frames.frames, frames.differences.empty()));
+    }
     for (const std::string& difference : frames.differences)
         std::printf("\nFrame differs: %s\n", difference.c_str());
 }
