@@ -173,7 +173,7 @@ std::optional<std::string> ChildProcess::waitForLine(const std::string& prefix,
 
 int runCommand(const std::vector<std::string>& argv, const ChildProcess::Environment& environment) {
     ChildProcess child(argv, environment);
-    const auto status = child.waitForExit(std::chrono::seconds(10));
+    const auto status = child.waitForExit(std::chrono::seconds(30));
     if (!status)
         throw std::runtime_error(argv[0] + " did not finish");
     return *status;

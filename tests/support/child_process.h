@@ -72,6 +72,6 @@ class ChildProcess {
     std::optional<long> peakResidentKiB_;
 };
 
-// Runs a command to its end (at most ten seconds) and returns its exit status.
+// Runs a command to its end (at most thirty seconds) and returns its exit status.
 int runCommand(const std::vector<std::string>& argv,
                const ChildProcess::Environment& environment = {});
