@@ -140,7 +140,9 @@ TEST_P(PreviewTest, FillsTheParentIgnoresInputAndEndsWithTheParent) {
             wine.previewContents(hosted.x, hosted.y, hosted.width, hosted.height);
         return preview.pixelsOf(testSaverColour) / double(hosted.width * hosted.height);
     };
-    EXPECT_GT(drawnShare(), 0.95) << "the saver does not fill its preview window";
+    // The saver reports its first timer tick before it paints in it.
+    EXPECT_TRUE(eventually([&] { return drawnShare() > 0.95; }, startTimeout, 200ms))
+        << "the saver does not fill its preview window: " << drawnShare();
 
     const std::string insideX = std::to_string(hosted.x + hosted.width / 2);
     const std::string insideY = std::to_string(hosted.y + hosted.height / 2);
