@@ -378,6 +378,7 @@ TEST(Step, AFinishedFadingTailIsDeletedInItsSubStepAndNotDrawn) {
     EXPECT_EQ(finished.draws, 0);
     EXPECT_EQ(young.draws, 1);
     EXPECT_EQ(alsoYoung.draws, 1);
+    world.reset();  // the remaining Tails write to their logs, which end with this test
 }
 
 TEST(Wind, CrossesFromLimitToLimitInTwiceTheWindSpeed) {
