@@ -59,7 +59,9 @@ TEST(AtomicSave, AKilledSaveLeavesTheOldValuesOrTheNew) {
     for (int kill = 0; kill < killCount; ++kill) {
         int ends[2];
         ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-        ChildProcess saver({ATOMIC_SAVE_LOOP_PATH, std::to_string(ends[1])}, {}, ends[1]);
+        ChildProcessOptions options;
+        options.inheritedFd = ends[1];
+        ChildProcess saver({ATOMIC_SAVE_LOOP_PATH, std::to_string(ends[1])}, {}, options);
         close(ends[1]);
         const bool saving = readyByte(ends[0]);
         close(ends[0]);

@@ -29,9 +29,9 @@ ModeFields fieldsOf(const Bait& b) {
             b.loopTarget,    b.hsva.saturation, b.modeEvents.entries().size()};
 }
 
-// The normal values with the default Settings (bspeed 50, baccel 600, fspeed 100, faccel 300,
-// hue_rate 15).
-void expectNormal(const Bait& b) {
+// The normal speeds and hue rate with the default Settings (bspeed 50, baccel 600, fspeed 100,
+// faccel 300, hue_rate 15), and no loop.
+void expectNormalMotion(const Bait& b) {
     const double sf = b.speedFactor;
     EXPECT_EQ(b.speed, 50 * sf);
     EXPECT_EQ(b.accel, 600 * sf);
@@ -39,6 +39,11 @@ void expectNormal(const Bait& b) {
     EXPECT_EQ(b.followerAccel, 300 * sf);
     EXPECT_EQ(b.hueRate, 15 * sf);
     EXPECT_FALSE(b.loopTarget);
+}
+
+// All the normal values, plain tails and the normal saturation among them.
+void expectNormal(const Bait& b) {
+    expectNormalMotion(b);
     EXPECT_FALSE(b.glowTails);
     EXPECT_EQ(b.hsva.saturation, 0.8f);
 }
@@ -173,13 +178,7 @@ TEST_F(BaitModes, NormalRestoresSpeedsAndHueRateButNotGlowOrSaturation) {
     seedRandom(4);
     const std::vector<double> u = peekDraws(4, 3);
     b.startMode(BaitModeNormal);
-    const double sf = b.speedFactor;
-    EXPECT_EQ(b.speed, 50 * sf);
-    EXPECT_EQ(b.accel, 600 * sf);
-    EXPECT_EQ(b.followerSpeed, 100 * sf);
-    EXPECT_EQ(b.followerAccel, 300 * sf);
-    EXPECT_EQ(b.hueRate, 15 * sf);
-    EXPECT_FALSE(b.loopTarget);
+    expectNormalMotion(b);
     EXPECT_TRUE(b.glowTails);
     EXPECT_EQ(b.hsva.saturation, 0.5f);
     EXPECT_TRUE(b.modeEvents.entries().empty());

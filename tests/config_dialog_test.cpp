@@ -18,6 +18,7 @@
 #include "platform/screensaver.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
+#include "support/child_process.h"
 #include "support/dialog_display.h"
 #include "support/temp_config.h"
 #include "world/world.h"
@@ -70,7 +71,7 @@ void pumpEvents() {
 void xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> command{"xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    ASSERT_EQ(runProgram(command).status, 0) << "xdotool " << args.front() << " failed";
+    ASSERT_EQ(runCommand(command), 0) << "xdotool " << args.front() << " failed";
     pumpEvents();
 }
 

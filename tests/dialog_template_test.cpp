@@ -13,7 +13,7 @@
 #include "platform/x11/dialog_script.h"
 #include "platform/x11/dialog_template.h"
 #include "saver/settings.h"
-#include "support/dialog_display.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ TEST(DialogTemplate, SaverNameString) {
 // script, must give the same tables as the Linux build's reading.
 TEST(DialogTemplate, WindresReadsTheSameTemplate) {
     const std::string windres = "x86_64-w64-mingw32-windres";
-    if (runProgram({"sh", "-c", "command -v " + windres}).status != 0)
+    if (runCommand({"sh", "-c", "command -v " + windres}) != 0)
         GTEST_SKIP() << windres << " is not installed";
     const std::string saverDir = std::filesystem::path(RESOURCE_SCRIPT).parent_path().string();
     const auto dir =
@@ -226,10 +226,9 @@ TEST(DialogTemplate, WindresReadsTheSameTemplate) {
     const std::string compiled = (dir / "glowmites.res").string();
     const std::string decompiled = (dir / "glowmites.rc").string();
     ASSERT_EQ(
-        runProgram({windres, "-I", GENERATED_DIR, "-I", saverDir, RESOURCE_SCRIPT, "-o", compiled})
-            .status,
+        runCommand({windres, "-I", GENERATED_DIR, "-I", saverDir, RESOURCE_SCRIPT, "-o", compiled}),
         0);
-    ASSERT_EQ(runProgram({windres, "-i", compiled, "-o", decompiled}).status, 0);
+    ASSERT_EQ(runCommand({windres, "-i", compiled, "-o", decompiled}), 0);
     const ResourceScript theirs = readResourceScript(decompiled, {});
     std::filesystem::remove_all(dir);
 

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
 #include "support/xvfb.h"
@@ -33,24 +33,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // Enough glowing pixels to be the scene rather than a stray one.
 constexpr int litPixelsOfAScene = 50;
 // Frames as often as the saver's timer allows, so that they follow one another closely.
 const std::string fastFramesRegistry =
     "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n\"fps\"=dword:000003e8\r\n";
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (condition())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-}
 
 // Whether the process has a handler of its own for `signal`.
 bool catchesSignal(pid_t pid, int signal) {
@@ -118,7 +106,7 @@ class TestClient {
                 return takeScreenshot(server_.display(), window).litColouredPixels() >=
                        litPixelsOfAScene;
             },
-            timeout);
+            timeout, 5ms);
     }
 
   private:
@@ -199,7 +187,7 @@ TEST(HostFaults, SigtermWhileStartingEndsQuietly) {
             const Window host = client.createWindow(320, 240);
             auto saver = startSaver(server, withWindow(run.args, host));
             // From the moment the saver takes the signal, through its start-up and first frames.
-            ASSERT_TRUE(eventually([&] { return catchesSignal(saver->pid(), SIGTERM); }, 5s))
+            ASSERT_TRUE(eventually([&] { return catchesSignal(saver->pid(), SIGTERM); }, 5s, 5ms))
                 << saver->errorOutput();
             std::this_thread::sleep_for(randomDelay(300ms));
             saver->signal(SIGTERM);

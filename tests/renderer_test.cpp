@@ -1,12 +1,10 @@
 #include <GL/gl.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,12 +13,11 @@
 #include <vector>
 
 #include "saver/settings.h"
+#include "support/child_process.h"
 #include "support/temp_config.h"
 #include "tools/offscreen_frame.h"
 #include "tools/png_file.h"
 #include "world/world.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,32 +49,14 @@ struct RunResult {
     std::string err;
 };
 
-// Runs glowmites-render with `args` in the current environment (so with the test's private
-// settings folder), its output captured in files under `scratch`.
-RunResult runRenderer(const std::vector<std::string>& args, const fs::path& scratch) {
-    const std::string outFile = scratch / "stdout.txt";
-    const std::string errFile = scratch / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<char*> argv{const_cast<char*>(GLOWMITES_RENDER_PATH)};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    RunResult run;
-    if (posix_spawn(&pid, GLOWMITES_RENDER_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = readFile(outFile);
-    run.err = readFile(errFile);
-    return run;
+// Runs glowmites-render with `args` to its end, in the current environment (so with the test's
+// private settings folder).
+RunResult runRenderer(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{GLOWMITES_RENDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess renderer(argv);
+    const int status = renderer.waitForExit(std::chrono::minutes(5)).value_or(-1);
+    return {status, renderer.output(), renderer.errorOutput()};
 }
 
 // How a frame glows: how much of it is lit, how much of that is soft (the fading edges of the
@@ -137,7 +116,7 @@ class Renderer : public ::testing::Test {
 
     std::string path(const std::string& name) const { return scratch / name; }
 
-    RunResult run(const std::vector<std::string>& args) const { return runRenderer(args, scratch); }
+    RunResult run(const std::vector<std::string>& args) const { return runRenderer(args); }
 
     // Renders the last frame of a run and reads the PNG back.
     RgbImage render(std::vector<std::string> args, const std::string& name = "frame.png") {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
 #include "support/xvfb.h"
@@ -49,17 +50,6 @@ std::string hexId(unsigned long window) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", window);
     return text;
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (condition())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 class SaverOnX : public testing::Test {

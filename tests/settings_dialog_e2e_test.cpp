@@ -11,16 +11,19 @@
 #include "platform/x11/dialog_gtk.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
+#include "support/child_process.h"
 #include "support/dialog_display.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 void xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> command{"xdotool"};
     command.insert(command.end(), args.begin(), args.end());
-    ASSERT_EQ(runProgram(command).status, 0) << "xdotool " << args.front() << " failed";
+    ASSERT_EQ(runCommand(command), 0) << "xdotool " << args.front() << " failed";
 }
 
 class SettingsProgram : public ::testing::Test {
@@ -36,15 +39,15 @@ class SettingsProgram : public ::testing::Test {
     // its window, which then has the keyboard.
     std::string open() {
         program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"});
-        const ProgramResult found =
-            runProgram({"xdotool", "search", "--sync", "--name", "^Glowmites Screen Saver$"}, 20);
-        EXPECT_EQ(found.status, 0) << "no window titled \"Glowmites Screen Saver\"";
-        const std::string window = found.output.substr(0, found.output.find('\n'));
+        ChildProcess search({"xdotool", "search", "--sync", "--name", "^Glowmites Screen Saver$"});
+        EXPECT_EQ(search.waitForExit(20s), 0) << "no window titled \"Glowmites Screen Saver\"";
+        const std::string found = search.output();
+        const std::string window = found.substr(0, found.find('\n'));
         xdotool({"windowfocus", "--sync", window});
         return window;
     }
 
-    int finish() { return program->wait(20); }
+    std::optional<int> finish() { return program->waitForExit(20s); }
 
     std::optional<std::string> registryBytes() const {
         if (!std::filesystem::exists(home.registryFile()))
@@ -60,7 +63,7 @@ class SettingsProgram : public ::testing::Test {
 
     TempConfigHome home;
     bool store = false;
-    std::optional<ChildProgram> program;
+    std::optional<ChildProcess> program;
 };
 
 TEST_F(SettingsProgram, TypingANumberTabAndEnterStoreIt) {
@@ -97,8 +100,9 @@ TEST_F(SettingsProgram, RestoreDefaultsThenEnterStoresTheDefaults) {
     saveSettings();
 
     const std::string window = open();
-    std::istringstream geometry(
-        runProgram({"xdotool", "getwindowgeometry", "--shell", window}).output);
+    ChildProcess getGeometry({"xdotool", "getwindowgeometry", "--shell", window});
+    getGeometry.waitForExit(30s);
+    std::istringstream geometry(getGeometry.output());
     std::map<std::string, int> values;
     for (std::string line; std::getline(geometry, line);) {
         const auto equals = line.find('=');
@@ -128,10 +132,10 @@ TEST_F(SettingsProgram, RestoreDefaultsThenEnterStoresTheDefaults) {
 }
 
 TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {
-    const ProgramResult run =
-        runProgram({"sh", "-c", std::string("env -u DISPLAY '") + SETTINGS_PROGRAM + "' 2>&1"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Cannot open the X display"), std::string::npos) << run.output;
+    ChildProcess run({SETTINGS_PROGRAM}, {{"DISPLAY", ""}});
+    EXPECT_EQ(run.waitForExit(30s), 1);
+    EXPECT_NE(run.errorOutput().find("Cannot open the X display"), std::string::npos)
+        << run.errorOutput();
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(SoakOptions, AcceptedCommandLines) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const auto result = parseSoakOptions(c.args);
         ASSERT_TRUE(std::holds_alternative<SoakOptions>(result))
-            << std::get<SoakOptionError>(result).message;
+            << std::get<OptionError>(result).message;
         const SoakOptions& o = std::get<SoakOptions>(result);
         EXPECT_EQ(o.hours, c.hours);
         EXPECT_EQ(o.seed, c.seed);
@@ -71,8 +71,8 @@ TEST(SoakOptions, RefusedCommandLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const auto result = parseSoakOptions(c.args);
-        ASSERT_TRUE(std::holds_alternative<SoakOptionError>(result));
-        EXPECT_EQ(std::get<SoakOptionError>(result).message, c.message);
+        ASSERT_TRUE(std::holds_alternative<OptionError>(result));
+        EXPECT_EQ(std::get<OptionError>(result).message, c.message);
     }
 }
 

@@ -11,8 +11,8 @@
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
 #include "support/feedback.h"
-#include "tools/offscreen_frame.h"
 #include "support/scene.h"
+#include "tools/offscreen_frame.h"
 #include "world/world.h"
 
 namespace {
@@ -75,30 +75,6 @@ TEST(SetupView, BoundsProjectionAndFixedState) {
     }
 }
 
-// Feedback of `draw` under the current model-view matrix, in eye coordinates: a projection
-// that maps eye coordinates one to one onto the window (within +-2048) replaces the real one.
-std::vector<FeedbackPolygon> captureEyeFeedback(const std::function<void()>& draw) {
-    constexpr double extent = 2048;
-    glViewport(0, 0, 2 * extent, 2 * extent);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-extent, extent, -extent, extent, -extent, extent);
-    glMatrixMode(GL_MODELVIEW);
-    auto polygons = captureWindowFeedback(draw);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    for (auto& p : polygons) {
-        for (auto& v : p) {
-            v.x -= extent;
-            v.y -= extent;
-            v.z = extent * (1 - 2 * v.z);
-        }
-    }
-    return polygons;
-}
-
 TEST(Camera, TurnsTheSceneAboutItsCentreThenStepsBack150) {
     struct Case {
         const char* name;
@@ -134,7 +110,8 @@ TEST(Camera, TurnsTheSceneAboutItsCentreThenStepsBack150) {
         SCOPED_TRACE(c.name);
         world.cameraAngle = c.angle;
         world.cameraAxis = c.axis;
-        const auto seen = captureEyeFeedback([] {
+        // The camera replaces the model-view matrix, so what comes back is in eye coordinates.
+        const auto seen = captureObjectFeedback([] {
             world.applyCamera();
             world.draw();
         });

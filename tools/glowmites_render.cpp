@@ -3,30 +3,24 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <exception>
 #include <new>
 #include <string>
-#include <variant>
 
 #include "saver/settings.h"
 #include "tools/offscreen_frame.h"
 #include "tools/render_options.h"
+#include "tools/tool_main.h"
 #include "tools/world_frames.h"
 
 namespace {
 
-constexpr int usageError = 2;
-constexpr int runError = 1;
-
-void complain(const std::string& message) {
-    std::fprintf(stderr, "glowmites-render: %s\n", message.c_str());
-}
+constexpr const char* program = "glowmites-render";
 
 bool write(const OffscreenFrame& frame, const std::string& path) {
     std::string error;
     if (writePng(path, frame.image(), error))
         return true;
-    complain(error);
+    complain(program, error);
     return false;
 }
 
@@ -65,17 +59,10 @@ double processorSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-int run(const RenderOptions& options) {
+int renderFrames(const RenderOptions& options) {
     loadSettings();
     OffscreenFrame frame(options.width, options.height);
-    unsigned seed;
-    if (options.seed) {
-        seed = *options.seed;
-    } else {
-        seed = seedFromClock();
-        complain("seed " + std::to_string(seed));
-    }
-    startWorld(options.width, options.height, seed);
+    startWorld(options.width, options.height, chooseSeed(program, options.seed));
     const int frames = options.frameCount();
     const double dt = 1 / options.fps;
     if (frames == 0)
@@ -90,36 +77,27 @@ int run(const RenderOptions& options) {
             processorSeconds() - startProcessor);
         if (options.every > 0 && k % options.every == 0 &&
             !write(frame, frameFileName(options.out, k)))
-            return runError;
+            return runFailed;
     }
     if (options.every == 0 && !write(frame, options.out))
-        return runError;
+        return runFailed;
     if (options.reportFrameTimes)
-        complain(slowest.describe(frames));
+        complain(program, slowest.describe(frames));
     return 0;
+}
+
+// Running out of memory comes from the frame size and settings the user chose.
+int run(const RenderOptions& options) {
+    try {
+        return renderFrames(options);
+    } catch (const std::bad_alloc&) {
+        complain(program, "not enough memory for this frame size and these settings");
+        return runFailed;
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const auto parsed = parseRenderOptions(args);
-    if (const auto* error = std::get_if<OptionError>(&parsed)) {
-        complain(error->message + " (see --help)");
-        return usageError;
-    }
-    const auto& options = std::get<RenderOptions>(parsed);
-    if (options.help) {
-        std::fputs(renderUsage().c_str(), stdout);
-        return 0;
-    }
-    try {
-        return run(options);
-    } catch (const std::bad_alloc&) {
-        complain("not enough memory for this frame size and these settings");
-        return runError;
-    } catch (const std::exception& e) {
-        complain(e.what());
-        return runError;
-    }
+    return toolMain(program, argc, argv, parseRenderOptions, renderUsage, run);
 }

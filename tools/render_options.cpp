@@ -2,15 +2,13 @@
 
 #include <climits>
 #include <cmath>
-#include <limits>
 
 #include "tools/parse_number.h"
 
 namespace {
 
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
+constexpr std::string_view valueOptions[] = {"--size",    "--seed", "--fps",
+                                             "--seconds", "--out",  "--every"};
 
 std::optional<std::string> parseSize(std::string_view text, RenderOptions& options) {
     const std::string wrong =
@@ -37,13 +35,9 @@ std::optional<std::string> parseValue(std::string_view option, std::string_view 
                                       RenderOptions& options) {
     if (option == "--size")
         return parseSize(text, options);
-    if (option == "--seed") {
-        const auto seed = parseNumber<unsigned>(text);
-        if (!seed)
-            return "--seed needs a whole number from 0 to " +
-                   std::to_string(std::numeric_limits<unsigned>::max()) + ", not " + quoted(text);
-        options.seed = *seed;
-    } else if (option == "--fps") {
+    if (option == "--seed")
+        return parseSeed(text, options.seed);
+    if (option == "--fps") {
         const auto fps = parseNumber<double>(text);
         if (!fps || *fps <= 0)
             return "--fps needs a number of frames per second above 0, not " + quoted(text);
@@ -66,11 +60,15 @@ std::optional<std::string> parseValue(std::string_view option, std::string_view 
     return std::nullopt;
 }
 
-bool takesValue(std::string_view option) {
-    for (const char* name : {"--size", "--seed", "--fps", "--seconds", "--out", "--every"})
-        if (option == name)
-            return true;
-    return false;
+// The one option without a value; anything else is refused.
+std::optional<std::string> parseFlag(std::string_view arg, RenderOptions& options) {
+    if (arg == "--report-frame-times") {
+        options.reportFrameTimes = true;
+        return std::nullopt;
+    }
+    if (arg.starts_with("-"))
+        return "unknown option " + quoted(arg);
+    return "unexpected argument " + quoted(arg);
 }
 
 // A sequence's name holds exactly one %d and no other %: it becomes a file name by replacing
@@ -111,26 +109,10 @@ int RenderOptions::frameCount() const {
 std::variant<RenderOptions, OptionError> parseRenderOptions(
     const std::vector<std::string_view>& args) {
     RenderOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        }
-        if (arg == "--report-frame-times") {
-            options.reportFrameTimes = true;
-            continue;
-        }
-        if (!takesValue(arg)) {
-            if (arg.starts_with("-"))
-                return OptionError{"unknown option " + quoted(arg)};
-            return OptionError{"unexpected argument " + quoted(arg)};
-        }
-        if (i + 1 == args.size())
-            return OptionError{std::string(arg) + " needs a value"};
-        if (auto error = parseValue(arg, args[++i], options))
-            return OptionError{*error};
-    }
+    if (auto error = readOptions(args, valueOptions, options, parseValue, parseFlag))
+        return *error;
+    if (options.help)
+        return options;
     if (auto error = checkCombination(options))
         return OptionError{*error};
     return options;

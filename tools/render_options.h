@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "tools/option_reader.h"
+
 // Frame sizes beyond these are refused before anything is allocated: the largest side Mesa
 // renders, and a frame buffer of at most 256 MiB.
 inline constexpr int maxFrameSide = 16384;
@@ -26,10 +28,6 @@ struct RenderOptions {
 
     // seconds x fps, rounded; parseRenderOptions makes sure it fits an int.
     int frameCount() const;
-};
-
-struct OptionError {
-    std::string message;  // one line, without the program's name
 };
 
 // The arguments after the program's name. A request for help returns at once with `help` set.

@@ -9,22 +9,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "tools/offscreen_frame.h"
 #include "tools/soak_options.h"
+#include "tools/tool_main.h"
 #include "tools/world_frames.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int usageError = 2;
-constexpr int soakFailed = 1;
+constexpr const char* program = "glowmites-soak";
 
 // The saver's default frame time.
 constexpr double stepSeconds = 0.05;
@@ -42,10 +40,6 @@ constexpr int frameHeight = 36;
 // that. A leak of one Tail (about 3 KiB) per major event, some 240 an hour, would add over
 // 15 MiB by the end of a day.
 constexpr double memoryToleranceMiB = 4;
-
-void complain(const std::string& message) {
-    std::fprintf(stderr, "glowmites-soak: %s\n", message.c_str());
-}
 
 double residentMiB() {
     std::ifstream statm("/proc/self/statm");
@@ -103,18 +97,12 @@ bool everyModeCanRun() {
 int run(const SoakOptions& options) {
     world.setDefaults();
     if (!everyModeCanRun()) {
-        complain("the default mode weights are not all positive; not every mode would run");
-        return soakFailed;
+        complain(program,
+                 "the default mode weights are not all positive; not every mode would run");
+        return runFailed;
     }
     const OffscreenFrame frame(frameWidth, frameHeight);  // the current context while it lives
-    unsigned seed;
-    if (options.seed) {
-        seed = *options.seed;
-    } else {
-        seed = seedFromClock();
-        complain("seed " + std::to_string(seed));
-    }
-    startWorld(frameWidth, frameHeight, seed);
+    startWorld(frameWidth, frameHeight, chooseSeed(program, options.seed));
 
     const Settings& s = world.settings;
     const std::size_t firstBaits = world.baits.size();
@@ -142,8 +130,9 @@ int run(const SoakOptions& options) {
         std::string why;
         if (!baits.note(world.baits.size(), why) || !glowmites.note(world.glowmites.size(), why) ||
             !fading.note(world.fadingTails.size(), why)) {
-            complain(why + " at " + std::to_string(step * stepSeconds) + " s of world time");
-            return soakFailed;
+            complain(program,
+                     why + " at " + std::to_string(step * stepSeconds) + " s of world time");
+            return runFailed;
         }
         if (options.drawEvery > 0 && step % options.drawEvery == 0)
             renderStillWorldFrame();
@@ -169,10 +158,10 @@ int run(const SoakOptions& options) {
     std::printf("resident memory: %.1f MiB at the first report, at most %.1f MiB after it\n",
                 *settledMiB, largestMiB);
     if (growth > memoryToleranceMiB) {
-        complain("the resident memory grew by " + std::to_string(growth) +
-                 " MiB after the first report, more than the " +
-                 std::to_string(memoryToleranceMiB) + " MiB allowed");
-        return soakFailed;
+        complain(program, "the resident memory grew by " + std::to_string(growth) +
+                              " MiB after the first report, more than the " +
+                              std::to_string(memoryToleranceMiB) + " MiB allowed");
+        return runFailed;
     }
     return 0;
 }
@@ -180,21 +169,5 @@ int run(const SoakOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const auto parsed = parseSoakOptions(args);
-    if (const auto* error = std::get_if<SoakOptionError>(&parsed)) {
-        complain(error->message + " (see --help)");
-        return usageError;
-    }
-    const auto& options = std::get<SoakOptions>(parsed);
-    if (options.help) {
-        std::fputs(soakUsage().c_str(), stdout);
-        return 0;
-    }
-    try {
-        return run(options);
-    } catch (const std::exception& e) {
-        complain(e.what());
-        return soakFailed;
-    }
+    return toolMain(program, argc, argv, parseSoakOptions, soakUsage, run);
 }

@@ -1,7 +1,5 @@
 #include "tools/soak_options.h"
 
-#include <limits>
-
 #include "tools/parse_number.h"
 
 namespace {
@@ -9,20 +7,18 @@ namespace {
 // A soak of more than a year of world time is a typing error, and its step count would not fit.
 constexpr double mostHours = 24 * 366;
 
+constexpr std::string_view valueOptions[] = {"--hours", "--seed", "--draw-every", "--report-every"};
+
 std::optional<std::string> parseValue(std::string_view option, std::string_view text,
                                       SoakOptions& options) {
-    const std::string given = ", not '" + std::string(text) + "'";
+    const std::string given = ", not " + quoted(text);
     if (option == "--hours") {
         const auto hours = parseNumber<double>(text);
         if (!hours || *hours <= 0 || *hours > mostHours)
             return "--hours needs a number of hours above 0 and at most 8784" + given;
         options.hours = *hours;
     } else if (option == "--seed") {
-        const auto seed = parseNumber<unsigned>(text);
-        if (!seed)
-            return "--seed needs a whole number from 0 to " +
-                   std::to_string(std::numeric_limits<unsigned>::max()) + given;
-        options.seed = *seed;
+        return parseSeed(text, options.seed);
     } else if (option == "--draw-every") {
         const auto steps = parseNumber<long>(text);
         if (!steps || *steps < 0)
@@ -37,31 +33,16 @@ std::optional<std::string> parseValue(std::string_view option, std::string_view 
     return std::nullopt;
 }
 
-bool takesValue(std::string_view option) {
-    for (const char* name : {"--hours", "--seed", "--draw-every", "--report-every"})
-        if (option == name)
-            return true;
-    return false;
+std::optional<std::string> refuseArgument(std::string_view arg, SoakOptions&) {
+    return "unknown argument " + quoted(arg);
 }
 
 }  // namespace
 
-std::variant<SoakOptions, SoakOptionError> parseSoakOptions(
-    const std::vector<std::string_view>& args) {
+std::variant<SoakOptions, OptionError> parseSoakOptions(const std::vector<std::string_view>& args) {
     SoakOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        }
-        if (!takesValue(arg))
-            return SoakOptionError{"unknown argument '" + std::string(arg) + "'"};
-        if (i + 1 == args.size())
-            return SoakOptionError{std::string(arg) + " needs a value"};
-        if (auto error = parseValue(arg, args[++i], options))
-            return SoakOptionError{*error};
-    }
+    if (auto error = readOptions(args, valueOptions, options, parseValue, refuseArgument))
+        return *error;
     return options;
 }
 

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "tools/option_reader.h"
+
 struct SoakOptions {
     double hours = 24;             // world time to run
     std::optional<unsigned> seed;  // none: seeded from the clock
@@ -16,13 +18,8 @@ struct SoakOptions {
     bool help = false;
 };
 
-struct SoakOptionError {
-    std::string message;  // one line, without the program's name
-};
-
 // The arguments after the program's name. A request for help returns at once with `help` set.
-std::variant<SoakOptions, SoakOptionError> parseSoakOptions(
-    const std::vector<std::string_view>& args);
+std::variant<SoakOptions, OptionError> parseSoakOptions(const std::vector<std::string_view>& args);
 
 // What --help prints.
 std::string soakUsage();

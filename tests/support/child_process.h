@@ -8,22 +8,40 @@
 #include <utility>
 #include <vector>
 
-// A program run by a test, with its output kept in files. It is killed, if still running, when
-// the object goes.
+// How a test runs a program: where its output goes and how it is stopped.
+struct ChildProcessOptions {
+    // The output goes to `outputFolder`/`label`.out and .err, kept after the test; without a
+    // folder, to temporary files removed with the ChildProcess.
+    std::string outputFolder;
+    std::string label;  // also names the program in messages; its file name when empty
+    // A file descriptor, when not -1, that stays open in the child.
+    int inheritedFd = -1;
+    // A process group of its own, killed whole when the ChildProcess goes: for programs such as
+    // Wine's, which start others.
+    bool ownProcessGroup = false;
+    // Carriage returns dropped from what it writes, so that Windows line ends read as plain
+    // ones.
+    bool windowsLineEnds = false;
+};
+
+// A program run by a test, its output kept in files and its standard input a pipe the test can
+// write lines to. It is killed, if still running, when the object goes or the test process
+// dies.
 class ChildProcess {
   public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     // Starts `argv` with this process's environment plus `environment` (an empty value unsets
-    // the variable). `inheritedFd`, when not -1, stays open in the child.
+    // the variable).
     explicit ChildProcess(const std::vector<std::string>& argv, const Environment& environment = {},
-                          int inheritedFd = -1);
+                          const ChildProcessOptions& options = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool running();
     pid_t pid() const { return pid_; }
+    const std::string& label() const { return label_; }
     void signal(int signalNumber);
     // The exit status once it has ended within `timeout`; -N when signal N ended it.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
@@ -32,17 +50,28 @@ class ChildProcess {
     // The most resident memory it ever had, in KiB, once it has ended.
     std::optional<long> peakResidentKiB() const { return peakResidentKiB_; }
 
+    void writeLine(const std::string& line);
     std::string output() const;
     std::string errorOutput() const;
+    // The first output line starting with `prefix`, waiting up to `timeout` for it.
+    std::optional<std::string> waitForLine(const std::string& prefix,
+                                           std::chrono::milliseconds timeout);
 
   private:
+    std::string read(const std::string& path) const;
+
+    std::string label_;
+    bool ownProcessGroup_;
+    bool windowsLineEnds_;
+    bool keepOutput_;
+    std::string outputFile_;
+    std::string errorFile_;
+    int inputFd_ = -1;
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::optional<long> peakResidentKiB_;
-    std::string outputFile_;
-    std::string errorFile_;
 };
 
-// Runs a command to its end (at most ten seconds) and returns its exit status.
+// Runs a command to its end (at most thirty seconds) and returns its exit status.
 int runCommand(const std::vector<std::string>& argv,
                const ChildProcess::Environment& environment = {});

@@ -23,7 +23,9 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
                                      "-screen",   "0",          screen,
                                      "-nolisten", "tcp",        "-noreset"};
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
-    server_ = std::make_unique<ChildProcess>(argv, ChildProcess::Environment{}, ends[1]);
+    ChildProcessOptions options;
+    options.inheritedFd = ends[1];
+    server_ = std::make_unique<ChildProcess>(argv, ChildProcess::Environment{}, options);
     close(ends[1]);
 
     std::string number;

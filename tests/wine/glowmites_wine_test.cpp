@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "saver_runs.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ class GlowmitesTest : public testing::Test {
     // Waits until the picture taken by `take` shows lit, coloured pixels.
     template <typename Take>
     bool waitForColouredPixels(Take take, int atLeast) {
-        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (take().colouredPixels() >= atLeast)
-                return true;
-            std::this_thread::sleep_for(250ms);
-        }
-        return false;
+        return eventually([&] { return take().colouredPixels() >= atLeast; }, startTimeout, 250ms);
     }
 
     WineSession wine;
@@ -59,8 +54,8 @@ class GlowmitesTest : public testing::Test {
 
 TEST_F(GlowmitesTest, ImportsOnlyDllsEveryWindowsHas) {
     ChildProcess objdump({"x86_64-w64-mingw32-objdump", "-p", saverProgram()}, {},
-                         wine.outputFolder(), "objdump");
-    ASSERT_EQ(objdump.waitForExit(60s), 0) << objdump.errors();
+                         wine.processOptions("objdump"));
+    ASSERT_EQ(objdump.waitForExit(60s), 0) << objdump.errorOutput();
     const std::set<std::string> systemDlls{"ADVAPI32.dll", "GDI32.dll",    "GLU32.dll",
                                            "KERNEL32.dll", "OPENGL32.dll", "USER32.dll",
                                            "msvcrt.dll"};
@@ -84,7 +79,7 @@ TEST_F(GlowmitesTest, FullScreenDrawsTheSwarmsUntilAKeyIsPressed) {
         << "no lit, coloured pixels on the screen\n"
         << describe(*saver);
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(saver->isRunning()) << describe(*saver);
+    EXPECT_TRUE(saver->running()) << describe(*saver);
     wine.xdotool({"key", "space"});
     EXPECT_EQ(saver->waitForExit(closeTimeout), 0) << describe(*saver);
 }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "saver_runs.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -27,14 +29,12 @@ class LibraryTest : public testing::Test {
 
     // Waits until nearly all of the screen shows the test saver's colour.
     bool waitForFullScreen() {
-        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const Picture screen = wine.screen().captureScreen();
-            if (screen.pixelsOf(testSaverColour) >= 0.95 * screen.pixels.size())
-                return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+        return eventually(
+            [&] {
+                const Picture screen = wine.screen().captureScreen();
+                return screen.pixelsOf(testSaverColour) >= 0.95 * screen.pixels.size();
+            },
+            startTimeout, 200ms);
     }
 
     WineSession wine;
@@ -79,7 +79,7 @@ TEST_P(FullScreenInputTest, ClosesOnlyOnRealInput) {
             << describe(*saver);
     } else {
         std::this_thread::sleep_for(2s);
-        EXPECT_TRUE(saver->isRunning()) << describe(*saver);
+        EXPECT_TRUE(saver->running()) << describe(*saver);
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(LibraryTest, FullScreenSaverSwallowsSystemCommandsThatWouldEndOrReplaceIt
         ASSERT_EQ(sender->waitForExit(startTimeout), 0) << describe(*sender);
     }
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(saver->isRunning()) << describe(*saver);
+    EXPECT_TRUE(saver->running()) << describe(*saver);
     std::istringstream lines(saver->output());
     std::vector<std::string> seen;
     for (std::string line; std::getline(lines, line);) {
@@ -140,7 +140,9 @@ TEST_P(PreviewTest, FillsTheParentIgnoresInputAndEndsWithTheParent) {
             wine.previewContents(hosted.x, hosted.y, hosted.width, hosted.height);
         return preview.pixelsOf(testSaverColour) / double(hosted.width * hosted.height);
     };
-    EXPECT_GT(drawnShare(), 0.95) << "the saver does not fill its preview window";
+    // The saver reports its first timer tick before it paints in it.
+    EXPECT_TRUE(eventually([&] { return drawnShare() > 0.95; }, startTimeout, 200ms))
+        << "the saver does not fill its preview window: " << drawnShare();
 
     const std::string insideX = std::to_string(hosted.x + hosted.width / 2);
     const std::string insideY = std::to_string(hosted.y + hosted.height / 2);
@@ -162,7 +164,8 @@ TEST_F(LibraryTest, PreviewEndsWhenItsHostDiesWithoutClosingIt) {
     HostedSaver hosted;
     auto host = startHost(wine, testSaver(), "/p ", hosted);
     ASSERT_TRUE(host->waitForLine("first-timer", startTimeout)) << describe(*host);
-    host->killProgramOnly();
+    host->signal(SIGKILL);  // the program alone, as if it had crashed
+    host->waitForExit(closeTimeout);
     EXPECT_TRUE(wine.waitForAllProgramsToEnd(closeTimeout + 10s))
         << "the saver outlived the window it draws in";
 }
@@ -220,9 +223,9 @@ TEST_P(RunTest, EndsWithoutAWindow) {
     EXPECT_EQ(saver->output(), "") << "no window may have been created";
     const std::string message = GetParam().message;
     if (message.empty()) {
-        EXPECT_EQ(saver->errors().find("glowmites:"), std::string::npos) << describe(*saver);
+        EXPECT_EQ(saver->errorOutput().find("glowmites:"), std::string::npos) << describe(*saver);
     } else {
-        EXPECT_NE(saver->errors().find(message), std::string::npos) << describe(*saver);
+        EXPECT_NE(saver->errorOutput().find(message), std::string::npos) << describe(*saver);
     }
 }
 

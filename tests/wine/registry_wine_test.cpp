@@ -34,8 +34,8 @@ class RegistryExchangeTest : public testing::Test {
     std::string linuxSettings(const std::vector<std::string>& command) {
         std::vector<std::string> argv{GLOWMITES_NATIVE_SETTINGS_TOOL};
         argv.insert(argv.end(), command.begin(), command.end());
-        ChildProcess tool(argv, {"XDG_CONFIG_HOME=" + configHome()}, wine.outputFolder(),
-                          "linux-" + command.front());
+        ChildProcess tool(argv, {{"XDG_CONFIG_HOME", configHome()}},
+                          wine.processOptions("linux-" + command.front()));
         EXPECT_EQ(tool.waitForExit(60s), 0) << describe(tool);
         return tool.output();
     }

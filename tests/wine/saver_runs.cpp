@@ -8,7 +8,7 @@ std::string probeProgram() {
 
 std::string describe(ChildProcess& process) {
     return process.label() + " printed:\n" + process.output() + "and on stderr:\n" +
-           process.errors();
+           process.errorOutput();
 }
 
 std::unique_ptr<ChildProcess> startHost(WineSession& wine, const std::string& saver,

@@ -55,11 +55,11 @@ TEST_P(SceneMatchTest, SameSeedGivesTheSameCreaturePositions) {
     const std::string seed = std::to_string(GetParam().seed);
     const std::string frames = std::to_string(GetParam().frames);
 
-    ChildProcess native({GLOWMITES_NATIVE_SCENE_DUMP, seed, frames}, {}, wine.outputFolder(),
-                        "native");
+    ChildProcess native({GLOWMITES_NATIVE_SCENE_DUMP, seed, frames}, {},
+                        wine.processOptions("native"));
     auto windows = wine.start("windows", windowsDump, {seed, frames});
-    ASSERT_EQ(native.waitForExit(60s), 0) << native.errors();
-    ASSERT_EQ(windows->waitForExit(60s), 0) << windows->errors();
+    ASSERT_EQ(native.waitForExit(60s), 0) << native.errorOutput();
+    ASSERT_EQ(windows->waitForExit(60s), 0) << windows->errorOutput();
 
     const Dump linuxScene = parseDump(native.output());
     const Dump windowsScene = parseDump(windows->output());

@@ -7,14 +7,36 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
+
+#include "support/eventually.h"
 
 namespace {
 
-std::vector<std::string> wineEnvironment(const std::string& display) {
-    return {"DISPLAY=" + display, "WINEPREFIX=" + WineSession::prefix(), "WINEDEBUG=-all",
+ChildProcess::Environment wineEnvironment(const std::string& display) {
+    return {{"DISPLAY", display},
+            {"WINEPREFIX", WineSession::prefix()},
+            {"WINEDEBUG", "-all"},
             // No prompts to install Mono or Gecko.
-            "WINEDLLOVERRIDES=mscoree,mshtml=", "WINEARCH=win64"};
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            {"WINEARCH", "win64"}};
+}
+
+ChildProcessOptions keptOutput(const std::string& folder, const std::string& label) {
+    ChildProcessOptions options;
+    options.outputFolder = folder;
+    options.label = label;
+    options.ownProcessGroup = true;
+    options.windowsLineEnds = true;
+    return options;
+}
+
+// Runs a program to its end (at most `timeout`): its exit status, or nullopt when it had to be
+// killed.
+std::optional<int> runToEnd(const std::vector<std::string>& argv,
+                            const ChildProcess::Environment& environment,
+                            const std::string& outputFolder, const std::string& label,
+                            std::chrono::milliseconds timeout) {
+    return ChildProcess(argv, environment, keptOutput(outputFolder, label)).waitForExit(timeout);
 }
 
 // A folder for the programs' output, named after the running test and emptied first.
@@ -45,8 +67,12 @@ WineSession::~WineSession() {
     runToEnd({"wineserver", "-w"}, environment(), outputFolder_, "wineserver-wait", 20s);
 }
 
-std::vector<std::string> WineSession::environment() const {
+ChildProcess::Environment WineSession::environment() const {
     return wineEnvironment(screen_.display());
+}
+
+ChildProcessOptions WineSession::processOptions(const std::string& label) const {
+    return keptOutput(outputFolder_, label);
 }
 
 std::unique_ptr<ChildProcess> WineSession::start(const std::string& label,
@@ -54,7 +80,7 @@ std::unique_ptr<ChildProcess> WineSession::start(const std::string& label,
                                                  const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"wine", program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildProcess>(argv, environment(), outputFolder_, label);
+    return std::make_unique<ChildProcess>(argv, environment(), processOptions(label));
 }
 
 std::optional<int> WineSession::runWine(const std::string& label,
@@ -68,29 +94,31 @@ std::optional<int> WineSession::runWine(const std::string& label,
 void WineSession::xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ChildProcess xdotool(argv, environment(), outputFolder_, "xdotool");
+    ChildProcess xdotool(argv, environment(), processOptions("xdotool"));
     if (xdotool.waitForExit(20s) != 0) {
         std::string command;
         for (const auto& argument : arguments)
             command += " " + argument;
-        throw std::runtime_error("xdotool" + command + " failed: " + xdotool.errors());
+        throw std::runtime_error("xdotool" + command + " failed: " + xdotool.errorOutput());
     }
 }
 
 void WineSession::focusWindow(const std::string& title) {
     // A window can be found a moment before it may take the focus, so this is tried again.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    for (;;) {
-        ChildProcess xdotool(
-            {"xdotool", "search", "--onlyvisible", "--name", title, "windowfocus", "--sync"},
-            environment(), outputFolder_, "xdotool-focus");
-        if (xdotool.waitForExit(20s) == 0)
-            return;
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw std::runtime_error("no window \"" + title +
-                                     "\" took the focus: " + xdotool.errors());
-        std::this_thread::sleep_for(250ms);
-    }
+    std::string errors;
+    const bool focused = eventually(
+        [&] {
+            ChildProcess xdotool(
+                {"xdotool", "search", "--onlyvisible", "--name", title, "windowfocus", "--sync"},
+                environment(), processOptions("xdotool-focus"));
+            if (xdotool.waitForExit(20s) == 0)
+                return true;
+            errors = xdotool.errorOutput();
+            return false;
+        },
+        30s, 250ms);
+    if (!focused)
+        throw std::runtime_error("no window \"" + title + "\" took the focus: " + errors);
 }
 
 bool WineSession::waitForAllProgramsToEnd(std::chrono::milliseconds timeout) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "x_server.h"
 
 using namespace std::chrono_literals;
@@ -40,7 +40,10 @@ class WineSession {
 
     XServer& screen() { return screen_; }
     const std::string& outputFolder() const { return outputFolder_; }
-    std::vector<std::string> environment() const;
+    ChildProcess::Environment environment() const;
+    // How the session's programs run: their output kept in the test's output folder under
+    // `label`, their process group ended with them, and Windows line ends read as plain ones.
+    ChildProcessOptions processOptions(const std::string& label) const;
 
     // Where scripts/build-windows put its output, and a file in it.
     static std::string windowsBuild();

@@ -4,19 +4,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xfixes.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
 
 namespace {
-
-constexpr int startTimeoutMilliseconds = 15000;
 
 int channel(std::uint32_t pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
@@ -62,48 +55,18 @@ int Picture::pixelsOf(std::uint32_t colour) const {
     return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour));
 }
 
-XServer::XServer(int width, int height) : width_(width), height_(height) {
-    int displayPipe[2];
-    if (pipe2(displayPipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        dup2(displayPipe[1], 3);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(displayPipe[1]);
-    std::string number;
-    pollfd readable{displayPipe[0], POLLIN, 0};
-    char c;
-    while (poll(&readable, 1, startTimeoutMilliseconds) > 0 && read(displayPipe[0], &c, 1) == 1 &&
-           c != '\n')
-        number += c;
-    close(displayPipe[0]);
-    if (number.empty()) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
-    }
-    display_ = ":" + number;
-    connection_ = XOpenDisplay(display_.c_str());
+XServer::XServer(int width, int height)
+    : server_(std::to_string(width) + "x" + std::to_string(height) + "x24"),
+      width_(width),
+      height_(height) {
+    connection_ = XOpenDisplay(display().c_str());
     if (!connection_)
-        throw std::runtime_error("cannot connect to Xvfb on " + display_);
+        throw std::runtime_error("cannot connect to Xvfb on " + display());
     XSetErrorHandler(ignoreXError);
 }
 
 XServer::~XServer() {
-    if (connection_)
-        XCloseDisplay(connection_);
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    XCloseDisplay(connection_);
 }
 
 Picture XServer::capture(int x, int y, int width, int height) const {

@@ -1,13 +1,13 @@
 #pragma once
 
-// A private Xvfb server for one test, started with -displayfd on a free display, and what the
-// tests read back from it: pictures of the screen and of single windows.
-
-#include <sys/types.h>
+// A private Xvfb server for one test, and what the tests read back from it: pictures of the
+// screen and of single windows.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/xvfb.h"
 
 struct _XDisplay;
 
@@ -33,7 +33,7 @@ class XServer {
     XServer& operator=(const XServer&) = delete;
 
     // ":N", for DISPLAY.
-    const std::string& display() const { return display_; }
+    const std::string& display() const { return server_.display(); }
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -52,8 +52,7 @@ class XServer {
     Picture captureOffscreen(unsigned long window) const;
 
   private:
-    pid_t pid_ = -1;
-    std::string display_;
+    XvfbServer server_;
     _XDisplay* connection_ = nullptr;
     int width_;
     int height_;
