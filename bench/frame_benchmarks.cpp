@@ -67,6 +67,17 @@ std::string replayBenchmarkName(const Population& population, int fps, const Vie
 }
 
 void registerFrameBenchmarks() {
+    // The steps come first, each on a scene of its own, so that no drawing before them leaves
+    // the rasteriser's memory in the caches they measure.
+    for (const Population& population : populations) {
+        for (const int fps : frameRates) {
+            benchmark::RegisterBenchmark(stepBenchmarkName(population, fps).c_str(), stepFrames,
+                                         SceneKey{population, fps, smallViewport})
+                ->Repetitions(benchmarkRounds)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
     // A draw and its replay share one scene that nothing steps in between, so both draw the
     // same frame: the one right after the warm-up.
     for (const Population& population : populations) {
@@ -84,11 +95,6 @@ void registerFrameBenchmarks() {
                         ->Unit(benchmark::kMillisecond);
                 }
             }
-            benchmark::RegisterBenchmark(stepBenchmarkName(population, fps).c_str(), stepFrames,
-                                         SceneKey{population, fps, smallViewport})
-                ->Repetitions(benchmarkRounds)
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
         }
     }
 }
