@@ -129,7 +129,7 @@ std::string replaceFileAtomically(const std::string& linkOrPath, std::string_vie
         return why;
     };
     struct stat existing;
-    if (::stat(path.c_str(), &existing) == 0 && ::fchmod(file.get(), existing.st_mode & 07777) != 0)
+    if (::stat(path.c_str(), &existing) == 0 && ::fchmod(file.get(), existing.st_mode & 0777) != 0)
         return abandon("setting the mode of " + temporary);
     if (!writeAll(file.get(), bytes))
         return abandon("writing " + temporary);
