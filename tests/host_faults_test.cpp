@@ -216,7 +216,9 @@ class SilentServer {
             if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
                 listen(fd, 4) == 0) {
                 fd_ = fd;
-                display_ = ":" + std::to_string(number);
+                // Appended: GCC 12 at -O3 reports a false -Wrestrict for ":" + std::string.
+                display_ = ':';
+                display_ += std::to_string(number);
             } else {
                 ::close(fd);
             }

@@ -18,7 +18,11 @@ struct OptionError {
 };
 
 inline std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "'" + std::string.
+    std::string result(1, '\'');
+    result += text;
+    result += '\'';
+    return result;
 }
 
 // --seed's value into `seed`; what is wrong with it when it is not a whole unsigned number.

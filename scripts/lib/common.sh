@@ -37,12 +37,13 @@ bench_packages=(libbenchmark-dev)
 windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
 windows_test_packages=(wine wine64 xvfb xdotool libx11-dev libxcomposite-dev libxfixes-dev)
 
-# Configures (once) and builds the given build folder with the given extra CMake arguments.
+# Configures and builds the given build folder with the given extra CMake arguments. It is
+# configured every time, which takes a moment, so that arguments given apply to a folder
+# configured before too.
 build_project() {
     local dir=$1
     shift
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$project_root" -B "$dir" "$@" || return 1
-    fi
+    cmake -S "$project_root" -B "$dir" "$@" || return 1
     cmake --build "$dir" -j "$(nproc)"
 }
+
