@@ -26,10 +26,10 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
 # The window and dialog tests run a private X server and drive it with real input and
 # screenshots; windres (with the MinGW preprocessor) checks that the Windows resource compiler
 # reads the dialog template as the Linux build does; the package test builds the Debian package
-# (cpack -G DEB needs dpkg-shlibdeps and file); the registry file reader is fuzzed with clang's
-# libFuzzer.
+# (cpack -G DEB needs dpkg-shlibdeps and file) and checks it with lintian; the registry file
+# reader is fuzzed with clang's libFuzzer.
 test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
-               dpkg-dev file binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
+               dpkg-dev file lintian binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
                clang libclang-rt-14-dev)
 bench_packages=(libbenchmark-dev)
 
@@ -47,3 +47,29 @@ build_project() {
     cmake --build "$dir" -j "$(nproc)"
 }
 
+# Prints one of Debian's build flags (dpkg-buildflags) with every hardening feature on. It runs
+# in the project, so that the build paths in the debugging information are relative.
+debian_build_flag() {
+    (cd "$project_root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1")
+}
+
+# Sets debian_flags to the CMake arguments that build with Debian's compiler and linker flags:
+# optimisation with debugging information, stack protection, _FORTIFY_SOURCE, format checks,
+# read-only relocations bound at start.
+set_debian_flags() {
+    local cflags cxxflags cppflags ldflags
+    cflags=$(debian_build_flag CFLAGS) && cxxflags=$(debian_build_flag CXXFLAGS) &&
+        cppflags=$(debian_build_flag CPPFLAGS) && ldflags=$(debian_build_flag LDFLAGS) ||
+        return 1
+    # CMake has no preprocessor flags of its own: they go with both compilers' flags.
+    debian_flags=("-DCMAKE_C_FLAGS=$cflags $cppflags" "-DCMAKE_CXX_FLAGS=$cxxflags $cppflags"
+                  "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags")
+}
+
+# Builds the Release configuration the Debian package is made from, in build-release/: Debian's
+# build flags, no tests. Extra arguments go to the CMake configuration.
+build_release() {
+    set_debian_flags || return 1
+    build_project "$project_root/build-release" -DCMAKE_BUILD_TYPE=Release -DGLOWMITES_TESTS=OFF \
+        "${debian_flags[@]}" "$@"
+}
