@@ -57,7 +57,8 @@ install(CODE "
   set(saver_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
   file(MAKE_DIRECTORY \"\${saver_dir}\")
   message(STATUS \"Installing: \${saver_dir}/glowmites -> ${saver_link_target}\")
-  file(CREATE_LINK ${saver_link_target} \"\${saver_dir}/glowmites\" SYMBOLIC)")
+  file(CREATE_LINK ${saver_link_target} \"\${saver_dir}/glowmites\" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${saver_dir}/glowmites\")")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites.desktop
