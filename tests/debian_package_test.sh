@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1
 hardened=${2:-}
+command -v lintian > /dev/null || { echo "lintian is not installed (scripts/test installs it)"; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
