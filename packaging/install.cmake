@@ -8,7 +8,8 @@ set(package_maintainer "Glowmites developers <glowmites@users.noreply.github.com
 set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/glowmites)
 
 # The release date is the date of the changelog's latest entry, so that the manual page of a
-# release reads the same whenever and wherever it is built.
+# release reads the same whenever and wherever it is built. A new entry configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/changelog latest_signature REGEX "^ -- " LIMIT_COUNT 1)
 if(NOT latest_signature MATCHES
    "  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
