@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <clocale>
 #include <filesystem>
 #include <map>
 
 #include "saver/settings.h"
+#include "support/child_process.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
@@ -148,6 +151,54 @@ TEST_F(SettingsStore, LoadsWhatTheKeyHoldsAndNothingElse) {
         loadSettings();
         expectSettings(c.changed, c.file);
     }
+}
+
+// Turkish as the user's locale, built into a private folder so that the test needs no locale
+// installed on the machine; GTK sets the locale this way in the dialog. Restores the "C" locale.
+class TurkishLocale {
+  public:
+    TurkishLocale() {
+        std::string folder = fs::temp_directory_path() / "glowmites-locale-XXXXXX";
+        if (!mkdtemp(folder.data()))
+            return;
+        folder_ = folder;
+        if (runCommand({"localedef", "-i", "tr_TR", "-f", "UTF-8", folder + "/tr_TR.UTF-8"}) > 1)
+            return;  // 1 is a warning only
+        setenv("LOCPATH", folder.c_str(), 1);
+        active_ = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+    }
+    ~TurkishLocale() {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    // Whether the locale is in force and its case mapping of 'I' is the Turkish one.
+    bool active() const { return active_ && std::tolower('I') != 'i'; }
+
+  private:
+    std::string folder_;
+    bool active_ = false;
+};
+
+TEST_F(SettingsStore, NamesMatchWhateverTheLocale) {
+    const std::string file =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\GLOWMITES\\2.0]\r\n"
+        "\"MINMITES\"=dword:00000078\r\n\"FSIZE\"=dword:00000019\r\n"
+        "\"DRAW_BAIT\"=dword:00000001\r\n\"FPS\"=dword:0000001e\r\n";
+    home.writeRegistry(file);
+    const TurkishLocale turkish;
+    if (!turkish.active())
+        GTEST_SKIP() << "the Turkish locale could not be built (localedef, package locales)";
+    loadSettings();
+    expectSettings({{"minmites", 120}, {"fsize", 2.5}, {"draw_bait", 1}, {"fps", 30}},
+                   "upper-case names under a Turkish locale");
+    saveSettings();
+    // The save updates the values where they stand, in their own spelling.
+    const std::string saved = home.readRegistry();
+    EXPECT_EQ(saved.find("[HKEY_CURRENT_USER\\Software"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"MINMITES\"=dword:00000078"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\"minmites\""), std::string::npos) << saved;
 }
 
 TEST_F(SettingsStore, AMissingWeightKeepsItsDefault) {
