@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -492,3 +493,22 @@ TEST_F(SettingsStore, AFailedSaveWritesNothingAndSaysWhy) {
 }
 
 }  // namespace
+
+TEST_F(SettingsStore, ARestrictiveUmaskStillGivesAPrivateFolderAndFile) {
+    for (const mode_t mask : {mode_t{0277}, mode_t{0777}}) {
+        char trace[16];
+        std::snprintf(trace, sizeof trace, "umask %04o", static_cast<unsigned>(mask));
+        SCOPED_TRACE(trace);
+        const TempConfigHome fresh;
+        static mode_t maskInChild;
+        maskInChild = mask;
+        const auto [exited, errors] = saveInChild(fresh, [] { umask(maskInChild); });
+        EXPECT_TRUE(exited) << errors;
+        EXPECT_EQ(errors, "");
+        struct stat folder, file;
+        ASSERT_EQ(stat((fresh.path() + "/glowmites").c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        ASSERT_EQ(stat(fresh.registryFile().c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0600u);
+    }
+}

@@ -37,11 +37,16 @@ std::string failure(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
+// Makes the missing folders of `folder`, each 0700 whatever the umask.
 std::string makeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            if (::chmod(part.c_str(), 0700) != 0)
+                return failure("setting the mode of the folder " + part);
+        } else if (errno != EEXIST) {
             return failure("creating the folder " + part);
+        }
         if (slash == std::string::npos)
             return {};
     }
@@ -128,8 +133,10 @@ std::string replaceFileAtomically(const std::string& linkOrPath, std::string_vie
         ::unlink(temporary.c_str());
         return why;
     };
+    // A replaced file keeps its mode; a new one is the user's alone, whatever the umask.
     struct stat existing;
-    if (::stat(path.c_str(), &existing) == 0 && ::fchmod(file.get(), existing.st_mode & 0777) != 0)
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 0777 : 0600;
+    if (::fchmod(file.get(), mode) != 0)
         return abandon("setting the mode of " + temporary);
     if (!writeAll(file.get(), bytes))
         return abandon("writing " + temporary);
