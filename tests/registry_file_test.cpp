@@ -347,7 +347,7 @@ TEST(RegistryFile, AFileThatCannotBeUsedIsIgnoredAndNeverOverwritten) {
          "line 4: dword data"},
         {"too large",
          [](const TempConfigHome& home) { home.writeRegistry(header + std::string(2 << 20, ';')); },
-         "larger than 1 MiB"},
+         "larger than 1088 KiB"},
         {"a folder",
          [](const TempConfigHome& home) { fs::create_directories(home.registryFile()); },
          "not a regular file"},

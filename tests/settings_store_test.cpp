@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/x11/registry_document.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/temp_config.h"
@@ -510,5 +511,55 @@ TEST_F(SettingsStore, ARestrictiveUmaskStillGivesAPrivateFolderAndFile) {
         EXPECT_EQ(folder.st_mode & 0777, 0700u);
         ASSERT_EQ(stat(fresh.registryFile().c_str(), &file), 0);
         EXPECT_EQ(file.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(SettingsStore, EveryFileASaveWritesReadsBack) {
+    struct Case {
+        const char* name;
+        std::size_t size;  // of a valid file without the settings key
+        bool saved;
+    };
+    const Case cases[] = {
+        {"1 MiB less a byte", (1 << 20) - 1, true},
+        {"just within the limit", maxRegistryFileSize - 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = "REGEDIT4\r\n";
+        const std::string comment = ";" + std::string(97, 'c') + "\r\n";
+        while (file.size() + comment.size() <= c.size)
+            file += comment;
+        file += std::string(c.size - file.size() - 2, ';') + "\r\n";
+        ASSERT_EQ(file.size(), c.size);
+        home.writeRegistry(file);
+        world.reset();
+        fps = defaultFps;
+        testing::internal::CaptureStderr();
+        loadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+        world.settings.fsize = 3.3;
+        fps = 33;
+        testing::internal::CaptureStderr();
+        saveSettings();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string written = home.readRegistry();
+        world.reset();
+        fps = defaultFps;
+        testing::internal::CaptureStderr();
+        loadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.saved) {
+            EXPECT_EQ(errors, "");
+            EXPECT_GT(written.size(), 1u << 20);
+            EXPECT_TRUE(written.starts_with(file));
+            EXPECT_EQ(world.settings.fsize, 3.3);
+            EXPECT_EQ(fps, 33);
+        } else {
+            EXPECT_NE(errors.find("would be larger than 1088 KiB"), std::string::npos) << errors;
+            EXPECT_TRUE(written == file) << "the file changed";
+            EXPECT_EQ(world.settings.fsize, 1.5);
+        }
     }
 }

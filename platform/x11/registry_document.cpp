@@ -176,6 +176,10 @@ std::string itemText(const RegistryItem& item, RegistryFormat format) {
 
 }  // namespace
 
+std::string registryFileLimitText() {
+    return std::to_string(maxRegistryFileSize >> 10) + " KiB";
+}
+
 bool isStringType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }

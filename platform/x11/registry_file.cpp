@@ -178,8 +178,11 @@ LONG RegCloseKey(HKEY key) {
     const std::unique_ptr<RegistryKey> closing(key);
     if (!closing->changed)
         return ERROR_SUCCESS;
-    const std::string why =
-        replaceFileAtomically(closing->file, serializeRegistry(closing->document));
+    const std::string bytes = serializeRegistry(closing->document);
+    const std::string why = bytes.size() > maxRegistryFileSize
+                                ? "the file would be larger than " + registryFileLimitText() +
+                                      ", too large to be read back; it is left as it is"
+                                : replaceFileAtomically(closing->file, bytes);
     if (why.empty())
         return ERROR_SUCCESS;
     std::fprintf(stderr, "glowmites: could not save the settings to %s: %s\n",

@@ -278,8 +278,7 @@ class Parser {
 
 std::variant<RegistryDocument, RegistryParseError> parseRegistry(std::string_view bytes) {
     if (bytes.size() > maxRegistryFileSize)
-        return RegistryParseError{
-            0, "the file is larger than " + std::to_string(maxRegistryFileSize >> 20) + " MiB"};
+        return RegistryParseError{0, "the file is larger than " + registryFileLimitText()};
     RegistryDocument document;
     std::string decoded;
     std::string_view text = bytes;
