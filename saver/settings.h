@@ -16,17 +16,17 @@ struct Settings {
     std::int32_t maxbaits = 5;
     std::int32_t minmites = 100;
     std::int32_t maxmites = 175;
-    double fsize = 1.5;        // arrow size, scene units
-    double bspeed = 50;        // Bait speed limit per axis
-    double baccel = 600;       // Bait acceleration
-    double fspeed = 100;       // Glowmite speed limit per axis
-    double faccel = 300;       // Glowmite acceleration
-    double hue_rate = 15;      // degrees per second
-    double tail_length = 2.25; // seconds a Tail sample lives
-    double tail_width = 2.5;   // half-width of a Tail
-    double tail_opaq = 0.6;    // highest Tail opacity
-    double glow_factor = 2.0;  // width factor of glowing Tail samples
-    double wind_speed = 3.0;   // limit of each wind component
+    double fsize = 1.5;         // arrow size, scene units
+    double bspeed = 50;         // Bait speed limit per axis
+    double baccel = 600;        // Bait acceleration
+    double fspeed = 100;        // Glowmite speed limit per axis
+    double faccel = 300;        // Glowmite acceleration
+    double hue_rate = 15;       // degrees per second
+    double tail_length = 2.25;  // seconds a Tail sample lives
+    double tail_width = 2.5;    // half-width of a Tail
+    double tail_opaq = 0.6;     // highest Tail opacity
+    double glow_factor = 2.0;   // width factor of glowing Tail samples
+    double wind_speed = 3.0;    // limit of each wind component
     bool draw_bait = false;
 };
 
@@ -70,7 +70,17 @@ void setSetting(const SettingValue& value, Settings& settings, double v);
 // Fills both tables with their default weights, keys 0..7 in order.
 void setDefaultWeights(WeightedTable& baitModeWeights, WeightedTable& majorModeWeights);
 
-// Defaults, then whatever the current user's registry key holds.
-void loadSettings();
-// Writes every value to the current user's registry key.
-void saveSettings();
+// How a load or a save went: `ok`, or else a message for the user that names where the
+// settings live and what went wrong.
+struct StoreResult {
+    bool ok = true;
+    std::string message;
+};
+
+// Defaults, then whatever the current user's registry key holds. A missing key is no fault; a
+// key or registry file that cannot be read is (the defaults stay, and saving is refused on
+// Linux until the file is fixed or removed).
+StoreResult loadSettings();
+// Writes every value to the current user's registry key; not ok when the key cannot be created
+// or a value cannot be written or committed.
+StoreResult saveSettings();

@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cctype>
 #include <clocale>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/x11/registry_document.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
+#include "support/full_filesystem.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
@@ -561,5 +564,125 @@ TEST_F(SettingsStore, EveryFileASaveWritesReadsBack) {
             EXPECT_TRUE(written == file) << "the file changed";
             EXPECT_EQ(world.settings.fsize, 1.5);
         }
+    }
+}
+
+// What loadSettings and then saveSettings report in a child process, run as in saveInChild.
+struct ReportedProblems {
+    StoreResult load;
+    StoreResult save;
+};
+
+ReportedProblems loadAndSaveInChild(const TempConfigHome& home, void (*prepare)()) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (geteuid() == 0) {
+            constexpr uid_t nobody = 65534;
+            if (lchown(home.path().c_str(), nobody, nobody) != 0)
+                _exit(10);
+            for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+                if (lchown(entry.path().c_str(), nobody, nobody) != 0)
+                    _exit(11);
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(12);
+        }
+        if (prepare)
+            prepare();
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
+        const StoreResult results[] = {loadSettings(), saveSettings()};
+        for (const StoreResult& r : results) {
+            const std::string record = (r.ok ? "1" : "0") + r.message + '\0';
+            if (write(pipeEnds[1], record.data(), record.size()) < 0)
+                _exit(13);
+        }
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string records;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        records.append(buffer, n);
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    ReportedProblems reported;
+    StoreResult* next[] = {&reported.load, &reported.save};
+    std::size_t start = 0;
+    for (StoreResult* r : next) {
+        const std::size_t end = records.find('\0', start);
+        if (end == std::string::npos || end == start)
+            break;
+        r->ok = records[start] == '1';
+        r->message = records.substr(start + 1, end - start - 1);
+        start = end + 1;
+    }
+    return reported;
+}
+
+TEST_F(SettingsStore, AStoreThatCannotBeUsedSaysWhereAndWhy) {
+    struct Case {
+        const char* name;
+        void (*make)(const TempConfigHome& home);  // in this process
+        void (*prepare)();                         // in the child
+        const char* loadReason;                    // null when the load is fine
+        const char* saveReason;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const TempConfigHome& home) { fs::create_directories(home.registryFile()); }, nullptr,
+         "not a regular file", "the file cannot be used (not a regular file)"},
+        {"unreadable",
+         [](const TempConfigHome& home) {
+             home.writeRegistry(keyFile("\"fsize\"=dword:00000019"));
+             fs::permissions(home.registryFile(), fs::perms::none);
+         },
+         nullptr, "Permission denied", "the file cannot be used (Permission denied)"},
+        {"unparsable",
+         [](const TempConfigHome& home) { home.writeRegistry(keyFile("\"fsize\"=dword:xyz")); },
+         nullptr, "line 4: ", "the file cannot be used (line 4: "},
+        {"a full file system", nullptr, nullptr, nullptr, "No space left on device"},
+        {"no home", nullptr,
+         [] {
+             unsetenv("XDG_CONFIG_HOME");
+             unsetenv("HOME");
+         },
+         nullptr, "neither XDG_CONFIG_HOME nor HOME names an absolute folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempConfigHome failing;
+        std::optional<FullFileSystem> full;
+        if (!c.make && !c.prepare) {
+            full.emplace(failing.path());
+            if (!full->mounted()) {
+                std::printf("skipping \"%s\": %s\n", c.name, full->whyNot().c_str());
+                continue;
+            }
+        }
+        if (c.make)
+            c.make(failing);
+        const ReportedProblems reported = loadAndSaveInChild(failing, c.prepare);
+        const std::string file =
+            c.prepare ? "$XDG_CONFIG_HOME/glowmites/registry.reg" : failing.registryFile();
+        if (c.loadReason) {
+            EXPECT_FALSE(reported.load.ok);
+            const std::string& m = reported.load.message;
+            EXPECT_NE(m.find("could not read its settings from " + file + ": " + c.loadReason),
+                      std::string::npos)
+                << m;
+            EXPECT_NE(m.find("changes cannot be saved until it is fixed or removed"),
+                      std::string::npos)
+                << m;
+        } else {
+            EXPECT_TRUE(reported.load.ok) << reported.load.message;
+        }
+        EXPECT_FALSE(reported.save.ok);
+        const std::string& m = reported.save.message;
+        EXPECT_TRUE(m.starts_with("Glowmites could not save the settings to " + file + ": ")) << m;
+        EXPECT_NE(m.find(c.saveReason), std::string::npos) << m;
     }
 }
