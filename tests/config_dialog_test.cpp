@@ -650,4 +650,39 @@ TEST_F(ConfigDialog, AStoreProblemIsShownAndOkKeepsTheDialogOpen) {
     }
 }
 
+TEST_F(ConfigDialog, DrawBaitsShowsOnlyAStoredOneAsChecked) {
+    const std::pair<const char*, UINT> cases[] = {
+        {"00000001", BST_CHECKED}, {"00000002", BST_UNCHECKED}, {"00000000", BST_UNCHECKED}};
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(std::string("draw_bait = ") + stored);
+        home.writeRegistry(
+            std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+                        "\"draw_bait\"=dword:") +
+            stored + "\r\n");
+        startFresh();
+        runDialog([&](HWND dialog) {
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DRAW_BAIT), shown);
+            EXPECT_EQ(gtk_toggle_button_get_active(
+                          GTK_TOGGLE_BUTTON(dialogItemWidget(dialog, IDC_DRAW_BAIT))),
+                      shown == BST_CHECKED);
+            click(dialog, IDCANCEL);
+        });
+    }
+}
+
+TEST_F(ConfigDialog, AWeightAboveTheStoredRangeStoresTheHighestInteger) {
+    EXPECT_EQ(runDialog([](HWND dialog) {
+                  setFieldText(dialog, IDC_WEIGHT_NORMAL, "4294967295");
+                  click(dialog, IDOK);
+              }),
+              dialogStored);
+    EXPECT_NE(home.readRegistry().find("\"bmode1\"=dword:7fffffff\r\n"), std::string::npos)
+        << home.readRegistry();
+    startFresh();
+    runDialog([](HWND dialog) {
+        EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_NORMAL), "2147483647");
+        click(dialog, IDCANCEL);
+    });
+}
+
 }  // namespace

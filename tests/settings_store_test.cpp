@@ -10,6 +10,7 @@
 #include <cctype>
 #include <clocale>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -684,5 +685,44 @@ TEST_F(SettingsStore, AStoreThatCannotBeUsedSaysWhereAndWhy) {
         const std::string& m = reported.save.message;
         EXPECT_TRUE(m.starts_with("Glowmites could not save the settings to " + file + ": ")) << m;
         EXPECT_NE(m.find(c.saveReason), std::string::npos) << m;
+    }
+}
+
+TEST_F(SettingsStore, ValuesBeyondTheStoredRangeSaturateAndNaNStoresZero) {
+    struct Case {
+        const char* name;
+        double value;
+        const char* stored;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"fsize", 1e300, "7fffffff"},
+        {"fsize", -1e300, "80000000"},
+        {"bspeed", 3e9, "7fffffff"},
+        {"hue_rate", -3e9, "80000000"},
+        {"wind_speed", -inf, "80000000"},
+        {"tail_opaq", nan, "00000000"},
+        {"fps", inf, "7fffffff"},
+        {"fps", nan, "00000000"},
+        {"bmode2", 4294967295.0, "7fffffff"},
+        {"smode6", 1e12, "7fffffff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(c.value));
+        world.reset();
+        fps = defaultFps;
+        const std::string name = c.name;
+        if (name.starts_with("bmode") || name.starts_with("smode")) {
+            WeightedTable& table = name[0] == 'b' ? world.baitModeWeights : world.majorModeWeights;
+            table.setWeight(name.back() - '0', c.value);
+        } else {
+            for (const SettingValue& value : settingValues)
+                if (value.name == name)
+                    setSetting(value, world.settings, c.value);
+        }
+        EXPECT_TRUE(saveSettings().ok);
+        const std::string line = "\"" + name + "\"=dword:" + c.stored + "\r\n";
+        EXPECT_NE(home.readRegistry().find(line), std::string::npos) << home.readRegistry();
     }
 }
