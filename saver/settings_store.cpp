@@ -11,13 +11,12 @@ constexpr const char* settingsKey = "Software\\Glowmites\\2.0";
 bool queryInt(HKEY key, const char* name, std::int32_t& out) {
     BYTE data[4] = {};
     DWORD size = sizeof data;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
-        return false;
-    if (size != sizeof data)
-        return false;
-    out = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-        static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24);
+    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS) return false;
+    if (size != sizeof data) return false;
+    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) |
+                                    static_cast<std::uint32_t>(data[1]) << 8 |
+                                    static_cast<std::uint32_t>(data[2]) << 16 |
+                                    static_cast<std::uint32_t>(data[3]) << 24);
     return true;
 }
 
@@ -37,8 +36,7 @@ void noteFailure(LONG& first, LONG result) {
 void loadWeights(HKEY key, WeightedTable& table, std::string (*valueName)(int)) {
     for (int i = 0; i < modeKeyCount; ++i) {
         std::int32_t stored;
-        if (queryInt(key, valueName(i).c_str(), stored))
-            table.setWeight(i, stored);
+        if (queryInt(key, valueName(i).c_str(), stored)) table.setWeight(i, stored);
     }
 }
 
