@@ -74,6 +74,16 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 
+// Message box buttons and icons.
+inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_ICONERROR = 0x10;
+inline constexpr UINT MB_ICONWARNING = 0x30;
+
+// Shows `text` in a modal message box titled `caption` with an OK button, owned by the dialog
+// `owner` (kept above it, and the dialog takes no input meanwhile), and returns IDOK once it is
+// closed; 0 when `owner` is no open dialog (the text then goes to stderr).
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
 // Copies string resource `id` into `buffer` (at most size - 1 characters and a terminating
 // zero) and returns the number of characters copied; 0 when there is no such string.
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);

@@ -4,10 +4,18 @@
 // text file in the format the Windows registry editor exports and imports
 // ($XDG_CONFIG_HOME/glowmites/registry.reg, or ~/.config/glowmites/registry.reg).
 
+#include <string>
+
 #include "platform/win32_types.h"
 
+// For messages to the user: where the current user's registry keeps `subKey` (on Linux the
+// registry file, on Windows the key's path), and in words why the last registry call that
+// returned `error` failed (on Linux what is wrong with the file, with its line when it cannot be
+// parsed; on Windows the system's text for the error).
+std::string registryKeyLocation(const char* subKey);
+std::string registryErrorText(LONG error);
+
 #ifndef _WIN32
-#include <string>
 
 struct RegistryKey;
 using HKEY = RegistryKey*;

@@ -12,6 +12,13 @@ namespace {
 // change) has no field and keeps its weight.
 constexpr int firstFieldKey = 1;
 
+// Whether OK failed to store the settings since the dialog opened.
+bool saveFailed = false;
+
+void showProblem(HWND dialog, const StoreResult& result, UINT icon) {
+    MessageBoxA(dialog, result.message.c_str(), szAppName, MB_OK | icon);
+}
+
 int baitModeField(int key) {
     return IDC_WEIGHT_NORMAL + key - firstFieldKey;
 }
@@ -49,7 +56,7 @@ void fillDialog(HWND dialog) {
     showWeights(dialog, world.majorModeWeights, majorModeField);
 }
 
-void applyDialog(HWND dialog) {
+bool applyDialog(HWND dialog) {
     for (const SettingValue& value : settingValues) {
         if (value.form == StoredForm::Flag) {
             setSetting(value, world.settings,
@@ -62,14 +69,20 @@ void applyDialog(HWND dialog) {
     }
     readWeights(dialog, world.baitModeWeights, baitModeField);
     readWeights(dialog, world.majorModeWeights, majorModeField);
-    saveSettings();
+    const StoreResult saved = saveSettings();
+    if (!saved.ok)
+        showProblem(dialog, saved, MB_ICONERROR);
+    return saved.ok;
 }
 
 BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
         LoadStringA(hMainInstance, IDS_DESCRIPTION, szAppName, appNameSize);
-        loadSettings();
+        saveFailed = false;
+        const StoreResult loaded = loadSettings();
         fillDialog(dialog);
+        if (!loaded.ok)
+            showProblem(dialog, loaded, MB_ICONWARNING);
         return TRUE;  // the dialog manager focuses the first tab stop
     }
     if (message != WM_COMMAND)
@@ -77,11 +90,15 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
     // The whole wParam: only clicks (notification code 0), Enter and Escape count.
     switch (wParam) {
         case IDOK:
-            applyDialog(dialog);
-            EndDialog(dialog, 1);
+            // A failed save keeps the dialog open, so the user can try again or cancel.
+            if (applyDialog(dialog)) {
+                EndDialog(dialog, dialogStored);
+            } else {
+                saveFailed = true;
+            }
             return TRUE;
         case IDCANCEL:
-            EndDialog(dialog, 0);
+            EndDialog(dialog, saveFailed ? dialogCancelledUnsaved : dialogCancelled);
             return TRUE;
         case IDC_RESTORE_DEFAULTS:
             world.setDefaults();

@@ -6,5 +6,12 @@
 
 // Shows the current Settings, fps and mode weights in the dialog's fields.
 void fillDialog(HWND dialog);
-// Reads the fields into the Settings, fps and mode weights, then stores them.
-void applyDialog(HWND dialog);
+// Reads the fields into the Settings, fps and mode weights, then stores them; when that fails,
+// says why in a message box owned by the dialog and returns false.
+bool applyDialog(HWND dialog);
+
+// What the dialog ends with: OK stored the settings, Cancel, or Cancel after a save failed, so
+// that what the user asked to store is not stored.
+inline constexpr INT_PTR dialogStored = 1;
+inline constexpr INT_PTR dialogCancelled = 0;
+inline constexpr INT_PTR dialogCancelledUnsaved = 2;

@@ -70,7 +70,17 @@ void setSetting(const SettingValue& value, Settings& settings, double v);
 // Fills both tables with their default weights, keys 0..7 in order.
 void setDefaultWeights(WeightedTable& baitModeWeights, WeightedTable& majorModeWeights);
 
-// Defaults, then whatever the current user's registry key holds.
-void loadSettings();
-// Writes every value to the current user's registry key.
-void saveSettings();
+// How a load or a save went: `ok`, or else a message for the user that names where the
+// settings live and what went wrong.
+struct StoreResult {
+    bool ok = true;
+    std::string message;
+};
+
+// Defaults, then whatever the current user's registry key holds. A missing key is no fault; a
+// key or registry file that cannot be read is (the defaults stay, and saving is refused on
+// Linux until the file is fixed or removed).
+StoreResult loadSettings();
+// Writes every value to the current user's registry key; not ok when the key cannot be created
+// or a value cannot be written or committed.
+StoreResult saveSettings();

@@ -20,11 +20,17 @@ bool queryInt(HKEY key, const char* name, std::int32_t& out) {
     return true;
 }
 
-void setInt(HKEY key, const char* name, std::int32_t value) {
+LONG setInt(HKEY key, const char* name, std::int32_t value) {
     const auto u = static_cast<std::uint32_t>(value);
     const BYTE data[4] = {static_cast<BYTE>(u), static_cast<BYTE>(u >> 8),
                           static_cast<BYTE>(u >> 16), static_cast<BYTE>(u >> 24)};
-    RegSetValueExA(key, name, 0, REG_DWORD, data, sizeof data);
+    return RegSetValueExA(key, name, 0, REG_DWORD, data, sizeof data);
+}
+
+// Keeps the first failure of a series of registry calls.
+void noteFailure(LONG& first, LONG result) {
+    if (first == ERROR_SUCCESS)
+        first = result;
 }
 
 void loadWeights(HKEY key, WeightedTable& table, std::string (*valueName)(int)) {
@@ -34,23 +40,40 @@ void loadWeights(HKEY key, WeightedTable& table, std::string (*valueName)(int)) 
     }
 }
 
-void saveWeights(HKEY key, const WeightedTable& table, std::string (*valueName)(int)) {
+LONG saveWeights(HKEY key, const WeightedTable& table, std::string (*valueName)(int)) {
     // Entry i holds key i: the tables always keep the keys 0..7 in key order.
+    LONG failure = ERROR_SUCCESS;
     for (int i = 0; i < modeKeyCount; ++i) {
-        const double weight = i < static_cast<int>(table.entries().size())
-                                  ? table.entries()[i].weight
-                                  : 0;
-        setInt(key, valueName(i).c_str(), toStored(weight, StoredForm::Whole));
+        const double weight =
+            i < static_cast<int>(table.entries().size()) ? table.entries()[i].weight : 0;
+        noteFailure(failure,
+                    setInt(key, valueName(i).c_str(), toStored(weight, StoredForm::Whole)));
     }
+    return failure;
+}
+
+StoreResult loadFailure(LONG error) {
+    return {false, "Glowmites could not read its settings from " +
+                       registryKeyLocation(settingsKey) + ": " + registryErrorText(error) +
+                       ".\n\nThe defaults are shown, and changes cannot be saved until it is "
+                       "fixed or removed."};
+}
+
+StoreResult saveFailure(LONG error) {
+    return {false, "Glowmites could not save the settings to " + registryKeyLocation(settingsKey) +
+                       ": " + registryErrorText(error) + "."};
 }
 
 }  // namespace
 
-void loadSettings() {
+StoreResult loadSettings() {
     world.setDefaults();
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return;
+    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_QUERY_VALUE, &key);
+    if (opened == ERROR_FILE_NOT_FOUND)
+        return {};
+    if (opened != ERROR_SUCCESS)
+        return loadFailure(opened);
     for (const SettingValue& value : settingValues) {
         std::int32_t stored;
         if (queryInt(key, value.name, stored))
@@ -59,16 +82,27 @@ void loadSettings() {
     loadWeights(key, world.baitModeWeights, baitModeValueName);
     loadWeights(key, world.majorModeWeights, majorModeValueName);
     RegCloseKey(key);
+    return {};
 }
 
-void saveSettings() {
+StoreResult saveSettings() {
     HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    for (const SettingValue& value : settingValues)
-        setInt(key, value.name, toStored(settingAsDouble(value, world.settings), value.form));
-    saveWeights(key, world.baitModeWeights, baitModeValueName);
-    saveWeights(key, world.majorModeWeights, majorModeValueName);
-    RegCloseKey(key);
+    const LONG created =
+        RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_WRITE, nullptr, &key, nullptr);
+    if (created != ERROR_SUCCESS)
+        return saveFailure(created);
+    LONG failure = ERROR_SUCCESS;
+    for (const SettingValue& value : settingValues) {
+        noteFailure(failure, setInt(key, value.name,
+                                    toStored(settingAsDouble(value, world.settings), value.form)));
+    }
+    noteFailure(failure, saveWeights(key, world.baitModeWeights, baitModeValueName));
+    noteFailure(failure, saveWeights(key, world.majorModeWeights, majorModeValueName));
+    // The close commits the values (on Linux it writes the file), so its failure comes first.
+    if (const LONG closed = RegCloseKey(key); closed != ERROR_SUCCESS)
+        failure = closed;
+    if (failure != ERROR_SUCCESS)
+        return saveFailure(failure);
+    return {};
 }

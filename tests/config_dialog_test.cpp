@@ -12,14 +12,17 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/screensaver.h"
+#include "saver/config_dialog.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/dialog_display.h"
+#include "support/full_filesystem.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
@@ -119,6 +122,50 @@ const SettingValue& settingShownIn(int id) {
 double weightOf(const WeightedTable& table, int key) {
     return table.entries().at(key).weight;
 }
+
+// Closes every message box the dialog shows, as a user would: finds its window by its title,
+// the saver's name, gives it the keyboard and presses Enter. Keeps the texts in order.
+class MessageBoxCloser {
+  public:
+    MessageBoxCloser() { source_ = g_timeout_add(50, poll, this); }
+    ~MessageBoxCloser() { g_source_remove(source_); }
+    const std::vector<std::string>& texts() const { return texts_; }
+
+  private:
+    static gboolean poll(gpointer data) {
+        auto* closer = static_cast<MessageBoxCloser*>(data);
+        ChildProcess search({"xdotool", "search", "--onlyvisible", "--name", "^Glowmites$"});
+        if (search.waitForExit(std::chrono::seconds(10)) != 0)
+            return G_SOURCE_CONTINUE;
+        const std::string found = search.output();
+        const std::string window = found.substr(0, found.find('\n'));
+        closer->texts_.push_back(shownText(std::stoul(window)));
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "Return"});
+        return G_SOURCE_CONTINUE;
+    }
+
+    // The text of the message box with this X window.
+    static std::string shownText(unsigned long xid) {
+        std::string text = "(no message box with window " + std::to_string(xid) + ")";
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            GtkWidget* widget = GTK_WIDGET(w->data);
+            if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_window(widget) &&
+                GDK_WINDOW_XID(gtk_widget_get_window(widget)) == xid) {
+                gchar* shown = nullptr;
+                g_object_get(widget, "text", &shown, nullptr);
+                text = shown ? shown : "";
+                g_free(shown);
+            }
+        }
+        g_list_free(windows);
+        return text;
+    }
+
+    guint source_;
+    std::vector<std::string> texts_;
+};
 
 class ConfigDialog : public ::testing::Test {
   protected:
@@ -510,6 +557,131 @@ TEST_F(ConfigDialog, ControlsSitAtTheirDialogUnitRectangles) {
         }
         g_list_free(children);
         click(handle, IDCANCEL);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Sets or unsets an environment variable for one scope.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            previous_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { previous_ ? setenv(name_, previous_->c_str(), 1) : unsetenv(name_); }
+
+  private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+TEST_F(ConfigDialog, AStoreProblemIsShownAndOkKeepsTheDialogOpen) {
+    struct Case {
+        const char* name;
+        void (*make)(const TempConfigHome& home);
+        const char* openReason;  // the message at open, null for none
+        const char* saveReason;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const TempConfigHome& h) { std::filesystem::create_directories(h.registryFile()); },
+         "not a regular file", "the file cannot be used (not a regular file)"},
+        {"unparsable",
+         [](const TempConfigHome& h) {
+             h.writeRegistry(
+                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+                 "\"fsize\"=dword:xyz\r\n");
+         },
+         "line 4: ", "the file cannot be used (line 4: "},
+        {"a full file system", nullptr, nullptr, "No space left on device"},
+        {"no home", nullptr, nullptr, "neither XDG_CONFIG_HOME nor HOME names an absolute folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempConfigHome failing;
+        const bool noHome = std::string(c.name) == "no home";
+        std::optional<FullFileSystem> full;
+        if (!c.make && !noHome) {
+            full.emplace(failing.path());
+            if (!full->mounted()) {
+                std::printf("skipping \"%s\": %s\n", c.name, full->whyNot().c_str());
+                continue;
+            }
+        }
+        if (c.make)
+            c.make(failing);
+        const ScopedVariable config("XDG_CONFIG_HOME", noHome ? nullptr : failing.path().c_str());
+        const ScopedVariable home("HOME", noHome ? nullptr : std::getenv("HOME"));
+        const std::string file =
+            noHome ? "$XDG_CONFIG_HOME/glowmites/registry.reg" : failing.registryFile();
+        startFresh();
+        testing::internal::CaptureStderr();
+        const MessageBoxCloser closer;
+        const INT_PTR result = runDialog([&](HWND dialog) {
+            EXPECT_EQ(closer.texts().size(), c.openReason ? 1u : 0u);
+            setFieldText(dialog, IDC_FSIZE, "35");
+            click(dialog, IDOK);
+            EXPECT_TRUE(gtk_widget_get_visible(dialogWindowWidget(dialog)));
+            EXPECT_EQ(fieldText(dialog, IDC_FSIZE), "35");
+            click(dialog, IDCANCEL);
+        });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, dialogCancelledUnsaved);
+        EXPECT_EQ(world.settings.fsize, 3.5);  // what OK read stays in memory
+        const std::vector<std::string>& texts = closer.texts();
+        ASSERT_EQ(texts.size(), c.openReason ? 2u : 1u);
+        if (c.openReason) {
+            EXPECT_NE(texts[0].find("Glowmites could not read its settings from " + file + ": " +
+                                    c.openReason),
+                      std::string::npos)
+                << texts[0];
+            EXPECT_NE(texts[0].find("changes cannot be saved until it is fixed or removed"),
+                      std::string::npos)
+                << texts[0];
+        }
+        EXPECT_TRUE(
+            texts.back().starts_with("Glowmites could not save the settings to " + file + ": "))
+            << texts.back();
+        EXPECT_NE(texts.back().find(c.saveReason), std::string::npos) << texts.back();
+    }
+}
+
+TEST_F(ConfigDialog, DrawBaitsShowsOnlyAStoredOneAsChecked) {
+    const std::pair<const char*, UINT> cases[] = {
+        {"00000001", BST_CHECKED}, {"00000002", BST_UNCHECKED}, {"00000000", BST_UNCHECKED}};
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(std::string("draw_bait = ") + stored);
+        home.writeRegistry(
+            std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+                        "\"draw_bait\"=dword:") +
+            stored + "\r\n");
+        startFresh();
+        runDialog([&](HWND dialog) {
+            EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DRAW_BAIT), shown);
+            EXPECT_EQ(gtk_toggle_button_get_active(
+                          GTK_TOGGLE_BUTTON(dialogItemWidget(dialog, IDC_DRAW_BAIT))),
+                      shown == BST_CHECKED);
+            click(dialog, IDCANCEL);
+        });
+    }
+}
+
+TEST_F(ConfigDialog, AWeightAboveTheStoredRangeStoresTheHighestInteger) {
+    EXPECT_EQ(runDialog([](HWND dialog) {
+                  setFieldText(dialog, IDC_WEIGHT_NORMAL, "4294967295");
+                  click(dialog, IDOK);
+              }),
+              dialogStored);
+    EXPECT_NE(home.readRegistry().find("\"bmode1\"=dword:7fffffff\r\n"), std::string::npos)
+        << home.readRegistry();
+    startFresh();
+    runDialog([](HWND dialog) {
+        EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_NORMAL), "2147483647");
+        click(dialog, IDCANCEL);
     });
 }
 

@@ -170,7 +170,7 @@ TEST(RegistryDocument, ReportsWhereAndWhyAFileCannotBeRead) {
          "not valid UTF-16LE"},
         {utf16File("Windows Registry Editor Version 5.00\r\n") + "\x41"s, 2, "not valid UTF-16LE"},
         {"\xFE\xFF\0R\0E"s, 1, "first line"},
-        {top + std::string(maxRegistryFileSize, ';'), 0, "larger than 1 MiB"},
+        {top + std::string(maxRegistryFileSize, ';'), 0, "larger than 1088 KiB"},
     };
     for (const ErrorCase& c : cases) {
         const auto result = parseRegistry(c.text);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -216,6 +217,123 @@ TEST(RegistryFile, ASaveKeepsALinkToTheFileAndTheFilesMode) {
     EXPECT_EQ(std::distance(fs::directory_iterator(home.path() + "/glowmites"), {}), 1);
 }
 
+// Saves one value through a key opened for writing; the close's result, and stderr.
+std::pair<LONG, std::string> saveOneValue() {
+    LONG result;
+    HKEY key = openForWriting(result);
+    if (result != ERROR_SUCCESS)
+        return {result, ""};
+    const BYTE data[4] = {2, 0, 0, 0};
+    RegSetValueExA(key, "v", 0, REG_DWORD, data, 4);
+    testing::internal::CaptureStderr();
+    result = RegCloseKey(key);
+    return {result, testing::internal::GetCapturedStderr()};
+}
+
+TEST(RegistryFile, ALinkToAMissingFileGetsItsFileMadeAndStays) {
+    struct Case {
+        const char* name;
+        const char* link;      // where registry.reg points, from its folder
+        const char* folder;    // made beforehand, below the config home; null for none
+        const char* madeFile;  // below the config home, when the save works
+    };
+    const Case cases[] = {
+        {"relative link", "../dots/x.reg", "dots", "dots/x.reg"},
+        {"link to a link", "../dots/y.reg", "dots", "dots/x.reg"},
+        {"absolute link", "", "dots", "dots/x.reg"},
+        {"folder missing", "../missing/x.reg", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempConfigHome home;
+        fs::create_directories(home.path() + "/glowmites");
+        if (c.folder)
+            fs::create_directories(home.path() + "/" + c.folder);
+        const std::string link = *c.link ? c.link : home.path() + "/dots/x.reg";
+        fs::create_symlink(link, home.registryFile());
+        if (std::string(c.name) == "link to a link")
+            fs::create_symlink("x.reg", home.path() + "/dots/y.reg");
+
+        const auto [result, errors] = saveOneValue();
+        EXPECT_TRUE(fs::is_symlink(home.registryFile()));
+        EXPECT_EQ(fs::read_symlink(home.registryFile()), link);
+        if (c.madeFile) {
+            EXPECT_EQ(result, ERROR_SUCCESS) << errors;
+            EXPECT_EQ(home.readRegistry(), header + "\"v\"=dword:00000002\r\n\r\n");
+            struct stat made;
+            ASSERT_EQ(lstat((home.path() + "/" + c.madeFile).c_str(), &made), 0);
+            EXPECT_TRUE(S_ISREG(made.st_mode));
+            EXPECT_EQ(made.st_mode & 0777, 0600u);
+        } else {
+            EXPECT_EQ(result, ERROR_CANTWRITE);
+            EXPECT_NE(errors.find(home.path() + "/glowmites/../missing"), std::string::npos)
+                << errors;
+            EXPECT_NE(errors.find("No such file or directory"), std::string::npos) << errors;
+            EXPECT_FALSE(fs::exists(home.path() + "/missing"));
+        }
+    }
+}
+
+TEST(RegistryFile, ASaveRemovesOnlyItsOwnStaleTemporaryFiles) {
+    struct Entry {
+        const char* name;
+        enum Kind { File, Link, Folder, OthersFile } kind;
+        bool old;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".registry.reg.a1B2c3", Entry::File, true, true},
+        {".registry.reg.Zz9Yy8", Entry::File, true, true},
+        {".registry.reg.fresh1", Entry::File, false, false},  // a save still running
+        {".registry.reg.link01", Entry::Link, true, false},
+        {".registry.reg.fold01", Entry::Folder, true, false},
+        {".registry.reg.abc", Entry::File, true, false},
+        {".registry.reg.abcdefg", Entry::File, true, false},
+        {".registry.reg.ab-def", Entry::File, true, false},
+        {".other.reg.a1B2c3", Entry::File, true, false},
+        {"registry.reg.a1B2c3", Entry::File, true, false},
+        {".registry.reg.other1", Entry::OthersFile, true, false},
+    };
+    const TempConfigHome home;
+    const std::string folder = home.path() + "/glowmites";
+    fs::create_directories(folder);
+    const std::string linkTarget = home.path() + "/kept";
+    { std::ofstream(linkTarget) << "kept"; }
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    for (const Entry& e : entries) {
+        const std::string path = folder + "/" + e.name;
+        switch (e.kind) {
+            case Entry::Link:
+                fs::create_symlink(linkTarget, path);
+                break;
+            case Entry::Folder:
+                fs::create_directory(path);
+                break;
+            case Entry::File:
+            case Entry::OthersFile:
+                std::ofstream(path) << "partial";
+                break;
+        }
+        if (e.kind == Entry::OthersFile) {
+            if (geteuid() != 0)
+                continue;  // only root can give a file away; the others test the rest
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        if (e.old && e.kind != Entry::Link)
+            fs::last_write_time(path, old);
+    }
+    fs::last_write_time(linkTarget, old);
+
+    EXPECT_EQ(saveOneValue().first, ERROR_SUCCESS);
+    for (const Entry& e : entries) {
+        if (e.kind == Entry::OthersFile && geteuid() != 0)
+            continue;
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder + "/" + e.name)), !e.removed) << e.name;
+    }
+    EXPECT_TRUE(fs::exists(linkTarget));
+    EXPECT_EQ(home.readRegistry(), header + "\"v\"=dword:00000002\r\n\r\n");
+}
+
 struct UnusableCase {
     const char* name;
     void (*make)(const TempConfigHome& home);
@@ -229,7 +347,7 @@ TEST(RegistryFile, AFileThatCannotBeUsedIsIgnoredAndNeverOverwritten) {
          "line 4: dword data"},
         {"too large",
          [](const TempConfigHome& home) { home.writeRegistry(header + std::string(2 << 20, ';')); },
-         "larger than 1 MiB"},
+         "larger than 1088 KiB"},
         {"a folder",
          [](const TempConfigHome& home) { fs::create_directories(home.registryFile()); },
          "not a regular file"},

@@ -13,6 +13,7 @@
 #include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/dialog_display.h"
+#include "support/eventually.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
@@ -35,10 +36,11 @@ class SettingsProgram : public ::testing::Test {
 
     void SetUp() override { store = registryKeepsValues(home.registryFile()); }
 
-    // Starts the program (it inherits the private XDG_CONFIG_HOME and DISPLAY) and waits for
-    // its window, which then has the keyboard.
+    // Starts the program unless it runs (it inherits the private XDG_CONFIG_HOME and DISPLAY)
+    // and waits for its window, which then has the keyboard.
     std::string open() {
-        program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"});
+        if (!program)
+            program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"});
         ChildProcess search({"xdotool", "search", "--sync", "--name", "^Glowmites Screen Saver$"});
         EXPECT_EQ(search.waitForExit(20s), 0) << "no window titled \"Glowmites Screen Saver\"";
         const std::string found = search.output();
@@ -129,6 +131,39 @@ TEST_F(SettingsProgram, RestoreDefaultsThenEnterStoresTheDefaults) {
     EXPECT_FALSE(world.settings.draw_bait);
     EXPECT_EQ(world.baitModeWeights.entries()[0].weight, 10);
     EXPECT_EQ(world.majorModeWeights.entries()[7].weight, 10);
+}
+
+// Waits for the message box, titled with the saver's name, and closes it with Enter.
+void closeMessageBox() {
+    ChildProcess search({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Glowmites$"});
+    ASSERT_EQ(search.waitForExit(20s), 0) << "no message box titled \"Glowmites\"";
+    const std::string found = search.output();
+    const std::string box = found.substr(0, found.find('\n'));
+    xdotool({"windowfocus", "--sync", box});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(eventually(
+        [&] {
+            ChildProcess again({"xdotool", "search", "--onlyvisible", "--name", "^Glowmites$"});
+            return again.waitForExit(10s) == 1;
+        },
+        10s))
+        << "the message box stayed open";
+}
+
+TEST_F(SettingsProgram, ABrokenFileIsShownAtOpenAndOnOkAndTheStatusSaysNothingWasStored) {
+    const std::string broken =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n\"fsize\"=dword:xyz\r\n";
+    home.writeRegistry(broken);
+    program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"});
+    closeMessageBox();  // at open
+    const std::string window = open();
+    xdotool({"key", "Return"});  // OK
+    closeMessageBox();           // the refused save
+    EXPECT_TRUE(program->running()) << "OK closed the dialog although nothing was stored";
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "Escape"});
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(home.readRegistry(), broken);
 }
 
 TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {

@@ -2,13 +2,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <cctype>
+#include <clocale>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <optional>
 
+#include "platform/x11/registry_document.h"
 #include "saver/settings.h"
+#include "support/child_process.h"
+#include "support/full_filesystem.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
@@ -148,6 +157,54 @@ TEST_F(SettingsStore, LoadsWhatTheKeyHoldsAndNothingElse) {
         loadSettings();
         expectSettings(c.changed, c.file);
     }
+}
+
+// Turkish as the user's locale, built into a private folder so that the test needs no locale
+// installed on the machine; GTK sets the locale this way in the dialog. Restores the "C" locale.
+class TurkishLocale {
+  public:
+    TurkishLocale() {
+        std::string folder = fs::temp_directory_path() / "glowmites-locale-XXXXXX";
+        if (!mkdtemp(folder.data()))
+            return;
+        folder_ = folder;
+        if (runCommand({"localedef", "-i", "tr_TR", "-f", "UTF-8", folder + "/tr_TR.UTF-8"}) > 1)
+            return;  // 1 is a warning only
+        setenv("LOCPATH", folder.c_str(), 1);
+        active_ = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+    }
+    ~TurkishLocale() {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    // Whether the locale is in force and its case mapping of 'I' is the Turkish one.
+    bool active() const { return active_ && std::tolower('I') != 'i'; }
+
+  private:
+    std::string folder_;
+    bool active_ = false;
+};
+
+TEST_F(SettingsStore, NamesMatchWhateverTheLocale) {
+    const std::string file =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\GLOWMITES\\2.0]\r\n"
+        "\"MINMITES\"=dword:00000078\r\n\"FSIZE\"=dword:00000019\r\n"
+        "\"DRAW_BAIT\"=dword:00000001\r\n\"FPS\"=dword:0000001e\r\n";
+    home.writeRegistry(file);
+    const TurkishLocale turkish;
+    if (!turkish.active())
+        GTEST_SKIP() << "the Turkish locale could not be built (localedef, package locales)";
+    loadSettings();
+    expectSettings({{"minmites", 120}, {"fsize", 2.5}, {"draw_bait", 1}, {"fps", 30}},
+                   "upper-case names under a Turkish locale");
+    saveSettings();
+    // The save updates the values where they stand, in their own spelling.
+    const std::string saved = home.readRegistry();
+    EXPECT_EQ(saved.find("[HKEY_CURRENT_USER\\Software"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"MINMITES\"=dword:00000078"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\"minmites\""), std::string::npos) << saved;
 }
 
 TEST_F(SettingsStore, AMissingWeightKeepsItsDefault) {
@@ -441,3 +498,231 @@ TEST_F(SettingsStore, AFailedSaveWritesNothingAndSaysWhy) {
 }
 
 }  // namespace
+
+TEST_F(SettingsStore, ARestrictiveUmaskStillGivesAPrivateFolderAndFile) {
+    for (const mode_t mask : {mode_t{0277}, mode_t{0777}}) {
+        char trace[16];
+        std::snprintf(trace, sizeof trace, "umask %04o", static_cast<unsigned>(mask));
+        SCOPED_TRACE(trace);
+        const TempConfigHome fresh;
+        static mode_t maskInChild;
+        maskInChild = mask;
+        const auto [exited, errors] = saveInChild(fresh, [] { umask(maskInChild); });
+        EXPECT_TRUE(exited) << errors;
+        EXPECT_EQ(errors, "");
+        struct stat folder, file;
+        ASSERT_EQ(stat((fresh.path() + "/glowmites").c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        ASSERT_EQ(stat(fresh.registryFile().c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(SettingsStore, EveryFileASaveWritesReadsBack) {
+    struct Case {
+        const char* name;
+        std::size_t size;  // of a valid file without the settings key
+        bool saved;
+    };
+    const Case cases[] = {
+        {"1 MiB less a byte", (1 << 20) - 1, true},
+        {"just within the limit", maxRegistryFileSize - 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = "REGEDIT4\r\n";
+        const std::string comment = ";" + std::string(97, 'c') + "\r\n";
+        while (file.size() + comment.size() <= c.size)
+            file += comment;
+        file += std::string(c.size - file.size() - 2, ';') + "\r\n";
+        ASSERT_EQ(file.size(), c.size);
+        home.writeRegistry(file);
+        world.reset();
+        fps = defaultFps;
+        testing::internal::CaptureStderr();
+        loadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+        world.settings.fsize = 3.3;
+        fps = 33;
+        testing::internal::CaptureStderr();
+        saveSettings();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string written = home.readRegistry();
+        world.reset();
+        fps = defaultFps;
+        testing::internal::CaptureStderr();
+        loadSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.saved) {
+            EXPECT_EQ(errors, "");
+            EXPECT_GT(written.size(), 1u << 20);
+            EXPECT_TRUE(written.starts_with(file));
+            EXPECT_EQ(world.settings.fsize, 3.3);
+            EXPECT_EQ(fps, 33);
+        } else {
+            EXPECT_NE(errors.find("would be larger than 1088 KiB"), std::string::npos) << errors;
+            EXPECT_TRUE(written == file) << "the file changed";
+            EXPECT_EQ(world.settings.fsize, 1.5);
+        }
+    }
+}
+
+// What loadSettings and then saveSettings report in a child process, run as in saveInChild.
+struct ReportedProblems {
+    StoreResult load;
+    StoreResult save;
+};
+
+ReportedProblems loadAndSaveInChild(const TempConfigHome& home, void (*prepare)()) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (geteuid() == 0) {
+            constexpr uid_t nobody = 65534;
+            if (lchown(home.path().c_str(), nobody, nobody) != 0)
+                _exit(10);
+            for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+                if (lchown(entry.path().c_str(), nobody, nobody) != 0)
+                    _exit(11);
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(12);
+        }
+        if (prepare)
+            prepare();
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
+        const StoreResult results[] = {loadSettings(), saveSettings()};
+        for (const StoreResult& r : results) {
+            const std::string record = (r.ok ? "1" : "0") + r.message + '\0';
+            if (write(pipeEnds[1], record.data(), record.size()) < 0)
+                _exit(13);
+        }
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string records;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        records.append(buffer, n);
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    ReportedProblems reported;
+    StoreResult* next[] = {&reported.load, &reported.save};
+    std::size_t start = 0;
+    for (StoreResult* r : next) {
+        const std::size_t end = records.find('\0', start);
+        if (end == std::string::npos || end == start)
+            break;
+        r->ok = records[start] == '1';
+        r->message = records.substr(start + 1, end - start - 1);
+        start = end + 1;
+    }
+    return reported;
+}
+
+TEST_F(SettingsStore, AStoreThatCannotBeUsedSaysWhereAndWhy) {
+    struct Case {
+        const char* name;
+        void (*make)(const TempConfigHome& home);  // in this process
+        void (*prepare)();                         // in the child
+        const char* loadReason;                    // null when the load is fine
+        const char* saveReason;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const TempConfigHome& home) { fs::create_directories(home.registryFile()); }, nullptr,
+         "not a regular file", "the file cannot be used (not a regular file)"},
+        {"unreadable",
+         [](const TempConfigHome& home) {
+             home.writeRegistry(keyFile("\"fsize\"=dword:00000019"));
+             fs::permissions(home.registryFile(), fs::perms::none);
+         },
+         nullptr, "Permission denied", "the file cannot be used (Permission denied)"},
+        {"unparsable",
+         [](const TempConfigHome& home) { home.writeRegistry(keyFile("\"fsize\"=dword:xyz")); },
+         nullptr, "line 4: ", "the file cannot be used (line 4: "},
+        {"a full file system", nullptr, nullptr, nullptr, "No space left on device"},
+        {"no home", nullptr,
+         [] {
+             unsetenv("XDG_CONFIG_HOME");
+             unsetenv("HOME");
+         },
+         nullptr, "neither XDG_CONFIG_HOME nor HOME names an absolute folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempConfigHome failing;
+        std::optional<FullFileSystem> full;
+        if (!c.make && !c.prepare) {
+            full.emplace(failing.path());
+            if (!full->mounted()) {
+                std::printf("skipping \"%s\": %s\n", c.name, full->whyNot().c_str());
+                continue;
+            }
+        }
+        if (c.make)
+            c.make(failing);
+        const ReportedProblems reported = loadAndSaveInChild(failing, c.prepare);
+        const std::string file =
+            c.prepare ? "$XDG_CONFIG_HOME/glowmites/registry.reg" : failing.registryFile();
+        if (c.loadReason) {
+            EXPECT_FALSE(reported.load.ok);
+            const std::string& m = reported.load.message;
+            EXPECT_NE(m.find("could not read its settings from " + file + ": " + c.loadReason),
+                      std::string::npos)
+                << m;
+            EXPECT_NE(m.find("changes cannot be saved until it is fixed or removed"),
+                      std::string::npos)
+                << m;
+        } else {
+            EXPECT_TRUE(reported.load.ok) << reported.load.message;
+        }
+        EXPECT_FALSE(reported.save.ok);
+        const std::string& m = reported.save.message;
+        EXPECT_TRUE(m.starts_with("Glowmites could not save the settings to " + file + ": ")) << m;
+        EXPECT_NE(m.find(c.saveReason), std::string::npos) << m;
+    }
+}
+
+TEST_F(SettingsStore, ValuesBeyondTheStoredRangeSaturateAndNaNStoresZero) {
+    struct Case {
+        const char* name;
+        double value;
+        const char* stored;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"fsize", 1e300, "7fffffff"},
+        {"fsize", -1e300, "80000000"},
+        {"bspeed", 3e9, "7fffffff"},
+        {"hue_rate", -3e9, "80000000"},
+        {"wind_speed", -inf, "80000000"},
+        {"tail_opaq", nan, "00000000"},
+        {"fps", inf, "7fffffff"},
+        {"fps", nan, "00000000"},
+        {"bmode2", 4294967295.0, "7fffffff"},
+        {"smode6", 1e12, "7fffffff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(c.value));
+        world.reset();
+        fps = defaultFps;
+        const std::string name = c.name;
+        if (name.starts_with("bmode") || name.starts_with("smode")) {
+            WeightedTable& table = name[0] == 'b' ? world.baitModeWeights : world.majorModeWeights;
+            table.setWeight(name.back() - '0', c.value);
+        } else {
+            for (const SettingValue& value : settingValues)
+                if (value.name == name)
+                    setSetting(value, world.settings, c.value);
+        }
+        EXPECT_TRUE(saveSettings().ok);
+        const std::string line = "\"" + name + "\"=dword:" + c.stored + "\r\n";
+        EXPECT_NE(home.readRegistry().find(line), std::string::npos) << home.readRegistry();
+    }
+}

@@ -439,6 +439,27 @@ BOOL EndDialog(HWND handle, INT_PTR result) {
     return TRUE;
 }
 
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    Dialog* dialog = dialogOf(owner);
+    if (!dialog) {
+        std::fprintf(stderr, "%s\n", text);
+        return 0;
+    }
+    const UINT icon = type & 0xF0;
+    const GtkMessageType kind = icon == MB_ICONERROR     ? GTK_MESSAGE_ERROR
+                                : icon == MB_ICONWARNING ? GTK_MESSAGE_WARNING
+                                                         : GTK_MESSAGE_INFO;
+    GtkWidget* box =
+        gtk_message_dialog_new(GTK_WINDOW(dialog->window),
+                               GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               kind, GTK_BUTTONS_OK, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), caption ? caption : "Error");
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    return IDOK;
+}
+
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
     if (translated)
         *translated = FALSE;

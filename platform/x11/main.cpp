@@ -9,16 +9,19 @@
 #include "platform/screensaver.h"
 #include "platform/x11/command_line.h"
 #include "platform/x11/saver_host.h"
+#include "saver/config_dialog.h"
 #include "saver/resource.h"
 
 namespace {
 
-// The configuration run: dialog 2003 with ScreenSaverConfigureDialog.
+// The configuration run: dialog 2003 with ScreenSaverConfigureDialog. Exits 0 when the
+// settings were stored or the user cancelled, 1 when the dialog could not be shown or the user
+// cancelled after a save failed.
 int runSettingsDialog() {
     RegisterDialogClasses(hMainInstance);
     const INT_PTR result = DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_CONFIGURE), nullptr,
                                            ScreenSaverConfigureDialog, 0);
-    return result == -1 ? 1 : 0;
+    return result == dialogStored || result == dialogCancelled ? 0 : 1;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "platform/x11/registry_document.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/x11/registry_unicode.h"
 
 namespace {
@@ -11,22 +11,11 @@ namespace {
 // The editor wraps hex data so that no line is longer than this.
 constexpr std::size_t hexLineWidth = 80;
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // Whether `path` is the key `ancestor` or lies below it.
 bool isWithin(std::string_view path, std::string_view ancestor) {
     if (path.size() < ancestor.size())
         return false;
-    if (!equalsIgnoreCase(path.substr(0, ancestor.size()), ancestor))
+    if (!equalsIgnoringAsciiCase(path.substr(0, ancestor.size()), ancestor))
         return false;
     return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
 }
@@ -46,7 +35,7 @@ ValueSlot locateValue(const RegistryDocument& document, std::string_view keyPath
         const RegistryItem& item = document.items[i];
         switch (item.kind) {
             case RegistryItemKind::Key:
-                inKey = equalsIgnoreCase(item.path, keyPath);
+                inKey = equalsIgnoringAsciiCase(item.path, keyPath);
                 if (inKey)
                     slot.insertAt = i + 1;
                 break;
@@ -60,7 +49,7 @@ ValueSlot locateValue(const RegistryDocument& document, std::string_view keyPath
                 if (!inKey)
                     break;
                 slot.insertAt = i + 1;
-                if (equalsIgnoreCase(item.name, name)) {
+                if (equalsIgnoringAsciiCase(item.name, name)) {
                     slot.current = item.kind == RegistryItemKind::Value
                                        ? std::optional<std::size_t>(i)
                                        : std::nullopt;
@@ -186,6 +175,10 @@ std::string itemText(const RegistryItem& item, RegistryFormat format) {
 }
 
 }  // namespace
+
+std::string registryFileLimitText() {
+    return std::to_string(maxRegistryFileSize >> 10) + " KiB";
+}
 
 bool isStringType(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;

@@ -17,8 +17,14 @@
 
 #include "platform/win32_types.h"
 
-// Larger files are refused, which bounds the memory and time any file can cost.
-inline constexpr std::size_t maxRegistryFileSize = 1 << 20;
+// The largest registry file read or written, which bounds the memory and time any file can
+// cost: 1 MiB, and room for what a save adds to it (its key and 34 values, a few KiB at most),
+// so that every file of up to 1 MiB can be saved. A save that would write a larger file is
+// refused, so every file a save writes reads back.
+inline constexpr std::size_t maxRegistryFileSize = (1 << 20) + (64 << 10);
+
+// The limit in words, for messages: "1088 KiB".
+std::string registryFileLimitText();
 
 enum class RegistryFormat {
     Regedit4,  // "REGEDIT4": string data in hex form is in the ANSI code page

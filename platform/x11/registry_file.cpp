@@ -23,6 +23,11 @@ namespace {
 // The root key holds no values of its own here; only the keys below it are opened.
 RegistryKey currentUser{"HKEY_CURRENT_USER", 0, {}, {}, false};
 
+// Why the last call that failed for a reason of the file did so, for registryErrorText.
+std::string lastFailure;
+
+constexpr const char* noFolderReason = "neither XDG_CONFIG_HOME nor HOME names an absolute folder";
+
 struct LoadedFile {
     std::string path;
     RegistryDocument document;  // empty when there is no file
@@ -55,6 +60,9 @@ bool canWrite(REGSAM access) {
 }
 
 void reportUnusable(const LoadedFile& loaded, REGSAM access) {
+    lastFailure = canWrite(access) ? "the file cannot be used (" + loaded.fault +
+                                         ") and is left as it is; fix or remove it"
+                                   : loaded.fault;
     if (canWrite(access)) {
         std::fprintf(stderr,
                      "glowmites: not saving the settings: cannot use %s (%s); the file is left "
@@ -73,6 +81,7 @@ LONG openKey(HKEY parent, LPCSTR subKey, REGSAM access, bool create, PHKEY resul
         return ERROR_INVALID_HANDLE;
     if (!result)
         return ERROR_INVALID_PARAMETER;
+    lastFailure.clear();
     auto key = std::make_unique<RegistryKey>();
     key->path = parent->path;
     if (subKey && *subKey)
@@ -87,9 +96,8 @@ LONG openKey(HKEY parent, LPCSTR subKey, REGSAM access, bool create, PHKEY resul
         return ERROR_BADDB;
     }
     if (create && loaded.path.empty()) {
-        std::fprintf(stderr,
-                     "glowmites: not saving the settings: neither XDG_CONFIG_HOME nor HOME "
-                     "names an absolute folder\n");
+        lastFailure = noFolderReason;
+        std::fprintf(stderr, "glowmites: not saving the settings: %s\n", noFolderReason);
         return ERROR_CANTWRITE;
     }
     key->file = std::move(loaded.path);
@@ -121,6 +129,17 @@ std::string registryFilePath() {
         folder = std::string(home) + "/.config";
     }
     return folder + "/glowmites/registry.reg";
+}
+
+std::string registryKeyLocation(const char*) {
+    const std::string path = registryFilePath();
+    return path.empty() ? "$XDG_CONFIG_HOME/glowmites/registry.reg" : path;
+}
+
+std::string registryErrorText(LONG error) {
+    if (!lastFailure.empty())
+        return lastFailure;
+    return "registry error " + std::to_string(error);
 }
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
@@ -176,12 +195,17 @@ LONG RegCloseKey(HKEY key) {
     if (key == HKEY_CURRENT_USER)
         return ERROR_SUCCESS;
     const std::unique_ptr<RegistryKey> closing(key);
+    lastFailure.clear();
     if (!closing->changed)
         return ERROR_SUCCESS;
-    const std::string why =
-        replaceFileAtomically(closing->file, serializeRegistry(closing->document));
+    const std::string bytes = serializeRegistry(closing->document);
+    const std::string why = bytes.size() > maxRegistryFileSize
+                                ? "the file would be larger than " + registryFileLimitText() +
+                                      ", too large to be read back; it is left as it is"
+                                : replaceFileAtomically(closing->file, bytes);
     if (why.empty())
         return ERROR_SUCCESS;
+    lastFailure = why;
     std::fprintf(stderr, "glowmites: could not save the settings to %s: %s\n",
                  closing->file.c_str(), why.c_str());
     return ERROR_CANTWRITE;

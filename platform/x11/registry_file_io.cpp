@@ -1,13 +1,16 @@
 #include "platform/x11/registry_file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -37,11 +40,16 @@ std::string failure(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
+// Makes the missing folders of `folder`, each 0700 whatever the umask.
 std::string makeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            if (::chmod(part.c_str(), 0700) != 0)
+                return failure("setting the mode of the folder " + part);
+        } else if (errno != EEXIST) {
             return failure("creating the folder " + part);
+        }
         if (slash == std::string::npos)
             return {};
     }
@@ -59,18 +67,85 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// What a symbolic link at `path` points to, so that saving through it keeps the link (a
-// dotfiles checkout, say); `path` itself when it is no link or its target is missing.
-std::string linkTarget(const std::string& path) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+// Where a save writes: `path`, or the file a symbolic link there leads to, so that saving
+// through the link keeps it (a dotfiles checkout, say). A link to a missing file leads to where
+// that file is to be made, which needs its folder to exist. Empty, with `why`, when the link
+// cannot be followed.
+std::string saveTarget(const std::string& path, std::string& why) {
+    constexpr int mostLinks = 40;  // as the kernel allows in one path
+    std::string current = path;
+    for (int hop = 0; hop < mostLinks; ++hop) {
+        struct stat status;
+        if (::lstat(current.c_str(), &status) != 0) {
+            // Nothing at `path`, or a link to a missing file: the file is made there.
+            if (current == path || errno == ENOENT)
+                break;
+            why = failure("following the link to " + current);
+            return {};
+        }
+        if (!S_ISLNK(status.st_mode))
+            break;
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+            why = failure("reading the link " + current);
+            return {};
+        }
+        target.resize(static_cast<std::size_t>(length));
+        current =
+            target.starts_with('/') ? target : current.substr(0, current.rfind('/') + 1) + target;
+        if (hop + 1 == mostLinks) {
+            errno = ELOOP;
+            why = failure("following the link " + path);
+            return {};
+        }
+    }
+    if (current == path)
         return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
+    // The folder's real path, so that the temporary file and the rename stay in it.
+    const std::size_t slash = current.rfind('/');
+    const std::string folder = slash == 0 ? "/" : current.substr(0, slash);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) {
+        why = failure(path + " is a link to " + current + ", whose folder " + folder +
+                      " cannot be used");
+        return {};
+    }
     std::string target = resolved;
     std::free(resolved);
-    return target;
+    return (target == "/" ? "" : target) + current.substr(slash);
+}
+
+// Whether `name` is one of the temporary files a save makes for `fileName`: "." + fileName +
+// "." and the six letters or digits mkstemp puts in place of XXXXXX.
+bool isTemporaryOf(std::string_view name, std::string_view fileName) {
+    const std::string prefix = "." + std::string(fileName) + ".";
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the temporary files that saves killed part way through left in `folder`: regular
+// files of the user's own, of `fileName`'s pattern, unchanged for a minute, so that a save still
+// running elsewhere keeps its own. Links and anything else are left alone.
+void removeStaleTemporaries(const std::string& folder, std::string_view fileName) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    const int fd = ::dirfd(directory);
+    const std::time_t staleBefore = std::time(nullptr) - 60;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isTemporaryOf(entry->d_name, fileName))
+            continue;
+        struct stat status;
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            status.st_mtime < staleBefore)
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(directory);
 }
 
 }  // namespace
@@ -113,23 +188,29 @@ FileContents readWholeFile(const std::string& path, std::size_t limit) {
 }
 
 std::string replaceFileAtomically(const std::string& linkOrPath, std::string_view bytes) {
-    const std::string path = linkTarget(linkOrPath);
+    std::string why;
+    const std::string path = saveTarget(linkOrPath, why);
+    if (path.empty())
+        return why;
     const std::size_t slash = path.rfind('/');
     const std::string folder = path.substr(0, slash);
-    if (std::string why = makeFolders(folder); !why.empty())
+    if (why = makeFolders(folder); !why.empty())
         return why;
+    removeStaleTemporaries(folder, path.substr(slash + 1));
 
     std::string temporary = folder + "/." + path.substr(slash + 1) + ".XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
         return failure("creating a temporary file in " + folder);
     auto abandon = [&](const std::string& what) {
-        std::string why = failure(what);
+        why = failure(what);
         ::unlink(temporary.c_str());
         return why;
     };
+    // A replaced file keeps its mode; a new one is the user's alone, whatever the umask.
     struct stat existing;
-    if (::stat(path.c_str(), &existing) == 0 && ::fchmod(file.get(), existing.st_mode & 0777) != 0)
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 0777 : 0600;
+    if (::fchmod(file.get(), mode) != 0)
         return abandon("setting the mode of " + temporary);
     if (!writeAll(file.get(), bytes))
         return abandon("writing " + temporary);

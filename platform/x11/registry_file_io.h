@@ -19,7 +19,9 @@ FileContents readWholeFile(const std::string& path, std::size_t limit);
 // Replaces the file at `path` (absolute) with `bytes` so that it holds the old bytes or the new
 // ones whatever happens meanwhile, a crash or a power cut included: a temporary file in the same
 // folder is written, flushed to disk and renamed over it, then the folder is flushed. Missing
-// folders are created with mode 0700; a new file gets mode 0600, a replaced one keeps its mode.
-// A symbolic link is saved through: its target is replaced and the link stays. Returns an empty
-// string on success, else why it failed; a failed call leaves no temporary file behind.
+// folders are created with mode 0700 and a new file gets mode 0600, whatever the umask; a
+// replaced file keeps its mode. A symbolic link is saved through: its target is replaced, or
+// made when it is missing and its folder exists, and the link stays. Temporary files that
+// earlier saves killed part way through left behind are removed first. Returns an empty string
+// on success, else why it failed; a failed call leaves no temporary file behind.
 std::string replaceFileAtomically(const std::string& path, std::string_view bytes);

@@ -2,7 +2,6 @@
 // a fixed number of times and builds nothing larger than the input, so no file can make it
 // hang or allocate without bound.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "platform/registry.h"
@@ -18,16 +17,6 @@ struct Failure {
 
 [[noreturn]] void fail(int line, std::string reason) {
     throw Failure{{line, std::move(reason)}};
-}
-
-bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    }
-    return true;
 }
 
 int hexDigit(char c) {
@@ -205,14 +194,14 @@ class Parser {
             item.type = REG_SZ;
             item.data.assign(text.begin(), text.end());
             item.data.push_back(0);
-        } else if (startsWithIgnoreCase(rest, "dword:")) {
+        } else if (startsWithIgnoringAsciiCase(rest, "dword:")) {
             const auto v = parseHex(trimmed(rest.substr(6)), 8);
             if (!v)
                 fail(line, "dword data must be 1 to 8 hex digits, not " + excerpt(rest.substr(6)));
             item.type = REG_DWORD;
             item.data = {static_cast<BYTE>(*v), static_cast<BYTE>(*v >> 8),
                          static_cast<BYTE>(*v >> 16), static_cast<BYTE>(*v >> 24)};
-        } else if (startsWithIgnoreCase(rest, "hex")) {
+        } else if (startsWithIgnoringAsciiCase(rest, "hex")) {
             readHexValue(rest.substr(3), item);
         } else {
             fail(line, "unknown value data " + excerpt(rest));
@@ -289,8 +278,7 @@ class Parser {
 
 std::variant<RegistryDocument, RegistryParseError> parseRegistry(std::string_view bytes) {
     if (bytes.size() > maxRegistryFileSize)
-        return RegistryParseError{
-            0, "the file is larger than " + std::to_string(maxRegistryFileSize >> 20) + " MiB"};
+        return RegistryParseError{0, "the file is larger than " + registryFileLimitText()};
     RegistryDocument document;
     std::string decoded;
     std::string_view text = bytes;

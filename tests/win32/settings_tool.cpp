@@ -2,7 +2,8 @@
 // Linux and the Windows builds can be compared on one registry key.
 //
 //   settings_tool print               every stored value as "name integer", in store order
-//   settings_tool store NAME=N ...    loads, sets the named values (stored integers), saves
+//   settings_tool store NAME=N ...    loads, sets the named values (stored integers), saves;
+//                                     exits 1 with the reason when the save fails
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,8 +71,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        saveSettings();
-        return 0;
+        const StoreResult saved = saveSettings();
+        if (!saved.ok)
+            std::fprintf(stderr, "settings_tool: %s\n", saved.message.c_str());
+        return saved.ok ? 0 : 1;
     }
     std::fprintf(stderr, "usage: settings_tool print | settings_tool store NAME=N ...\n");
     return 2;

@@ -132,4 +132,29 @@ TEST_F(GlowmitesTest, SettingsDialogStoresNothingOnEscape) {
     EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
 }
 
+TEST_F(GlowmitesTest, SettingsDialogSaysWhenTheRegistryRefusesTheSaveAndStaysOpen) {
+    const std::string holder = WineSession::windowsBuildFile("tests/win32/volatile_parent.exe");
+    if (!std::filesystem::exists(holder))
+        GTEST_SKIP() << holder << " is not built: run scripts/build-windows";
+    auto volatileKey = wine.start("volatile-parent", holder, {});
+    ASSERT_TRUE(volatileKey->waitForLine("ready", startTimeout)) << describe(*volatileKey);
+
+    auto settings = wine.start("settings", saverProgram(), {"/c"});
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"type", "30"});
+    wine.xdotool({"key", "Return"});
+    // The message box, titled with the saver's name; Enter closes it.
+    wine.focusWindow("^Glowmites$");
+    wine.xdotool({"key", "Return"});
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(settings->running()) << "OK closed the dialog although nothing was stored\n"
+                                     << describe(*settings);
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"key", "Escape"});
+    EXPECT_TRUE(settings->waitForExit(closeTimeout)) << describe(*settings);
+    volatileKey->writeLine("done");
+    EXPECT_EQ(volatileKey->waitForExit(closeTimeout), 0) << describe(*volatileKey);
+    EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
+}
+
 }  // namespace
