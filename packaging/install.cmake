@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 install(TARGETS glowmites RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS $<TARGET_FILE:glowmites> DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites.xml
+install(FILES ${CMAKE_BINARY_DIR}/generated/glowmites.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -8,16 +8,8 @@
 
 namespace {
 
-// Field k of a weight column shows mode key k + 1, the mode its label names. Key 0 (no mode
-// change) has no field and keeps its weight.
+// Key 0 (no mode change) has no field and keeps its weight.
 constexpr int firstFieldKey = 1;
-
-int baitModeField(int key) {
-    return IDC_WEIGHT_NORMAL + key - firstFieldKey;
-}
-int majorModeField(int key) {
-    return IDC_WEIGHT_ALL_SWARM + key - firstFieldKey;
-}
 
 void showWeights(HWND dialog, const WeightedTable& table, int (*field)(int)) {
     for (const WeightedEntry& entry : table.entries()) {
@@ -45,8 +37,8 @@ void fillDialog(HWND dialog) {
                           TRUE);
         }
     }
-    showWeights(dialog, world.baitModeWeights, baitModeField);
-    showWeights(dialog, world.majorModeWeights, majorModeField);
+    showWeights(dialog, world.baitModeWeights, baitModeDialogId);
+    showWeights(dialog, world.majorModeWeights, majorModeDialogId);
 }
 
 void applyDialog(HWND dialog) {
@@ -60,8 +52,8 @@ void applyDialog(HWND dialog) {
             setSetting(value, world.settings, fromStored(shown, value.form));
         }
     }
-    readWeights(dialog, world.baitModeWeights, baitModeField);
-    readWeights(dialog, world.majorModeWeights, majorModeField);
+    readWeights(dialog, world.baitModeWeights, baitModeDialogId);
+    readWeights(dialog, world.majorModeWeights, majorModeDialogId);
     saveSettings();
 }
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* settingsKey = "Software\\Glowmites\\2.0";
-
 // A value counts only when it is exactly four bytes: longer ones fail to fit, shorter ones
 // have no defined high bytes and are treated as missing.
 bool queryInt(HKEY key, const char* name, std::int32_t& out) {
@@ -49,7 +47,7 @@ void saveWeights(HKEY key, const WeightedTable& table, std::string (*valueName)(
 void loadSettings() {
     world.setDefaults();
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsRegistryKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return;
     for (const SettingValue& value : settingValues) {
         std::int32_t stored;
@@ -63,7 +61,7 @@ void loadSettings() {
 
 void saveSettings() {
     HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, settingsRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     for (const SettingValue& value : settingValues)

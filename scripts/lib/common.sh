@@ -27,8 +27,8 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
 # screenshots; windres (with the MinGW preprocessor) checks that the Windows resource compiler
 # reads the dialog template as the Linux build does; the package test builds the Debian package
 # (cpack -G DEB needs dpkg-shlibdeps and file); the registry file reader is fuzzed with clang's
-# libFuzzer.
-test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
+# libFuzzer; XScreenSaver's daemon hosts the saver in the tests of its list and preview.
+test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev xscreensaver
                dpkg-dev file binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
                clang libclang-rt-14-dev)
 bench_packages=(libbenchmark-dev)
