@@ -72,7 +72,15 @@ struct EditCase {
 
 TEST(AddToXScreenSaver, AddsTheOneEntryAndKeepsEveryOtherByte) {
     const EditCase cases[] = {
-        {"list whose last line ends the list with a separator, as the daemon writes it",
+        {"as xscreensaver-settings writes it: a separator on the last entry, then an empty line",
+         "# XScreenSaver Preferences File\nprograms:\t\t\t\t\t\t\t\t      \\\n"
+         "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n- GL: \t\t\t\tpipes --root\t\t\t    \\n\\\n"
+         "  GL: \t\t   \"Rings\" \trings -root -count 3\t    \\n\\\n\n\npointerHysteresis:  10\n",
+         "# XScreenSaver Preferences File\nprograms:\t\t\t\t\t\t\t\t      \\\n"
+         "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n- GL: \t\t\t\tpipes --root\t\t\t    \\n\\\n"
+         "  GL: \t\t   \"Rings\" \trings -root -count 3\t    \\n\\\n" +
+             entryLine + "\t\t\t    \\n\\\n\n\npointerHysteresis:  10\n"},
+        {"a last entry with a separator, as XScreenSaver's own list ends",
          "# XScreenSaver Preferences File\nmode:\t\trandom\nprograms:\t\t\t\t\t\t\t      \\\n"
          "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n- GL: \t\t\t\tpipes -root\t\t\t    \\n\\\n"
          "\t\t\t\txlyap -root\t\t\t    \\n\n\n\npointerHysteresis: 10\n",

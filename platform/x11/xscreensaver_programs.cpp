@@ -168,8 +168,16 @@ ProgramsEdit addToProgramsList(std::string_view userFile, std::string_view appDe
         const Line& last = lines[programs.lastLine];
         const std::string_view lastLine = userFile.substr(last.begin, last.end - last.begin);
         std::string text(userFile.substr(0, last.begin));
-        text += appendEntry(lastLine, trim(programs.value).empty(), entry);
-        text += userFile.substr(last.end);
+        if (programs.lastLine > programs.firstLine && trim(lastLine).empty() &&
+            trim(programs.value).ends_with("\\n")) {
+            // xscreensaver-settings ends the list with a separator and an empty line: the new
+            // entry goes before that line, and no line changes.
+            text += "\t\t\t\t" + std::string(entry) + "\t\t\t    \\n\\\n";
+            text += userFile.substr(last.begin);
+        } else {
+            text += appendEntry(lastLine, trim(programs.value).empty(), entry);
+            text += userFile.substr(last.end);
+        }
         return {ProgramsEdit::Outcome::Added, std::move(text), {}};
     }
 

@@ -4,30 +4,26 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/dialog.h"
 #include "platform/x11/setting_options.h"
 
 namespace {
 
-// What the panel offers for each setting, in the units the registry stores.
+// The range the panel offers for each setting, in the units the registry stores. Spin buttons
+// rather than sliders: they show the number the dialog shows, and keep the panel short enough
+// for a small screen.
 struct Control {
     int low, high;
-    const char* lowLabel;  // a slider's ends; null: a spin button
-    const char* highLabel;
 };
 
 const std::map<std::string, Control> controls = {
-    {"fps", {1, 120, nullptr, nullptr}},          {"fast_forward", {1, 20, nullptr, nullptr}},
-    {"minbaits", {1, 20, nullptr, nullptr}},      {"maxbaits", {1, 20, nullptr, nullptr}},
-    {"minmites", {0, 1000, nullptr, nullptr}},    {"maxmites", {1, 1000, nullptr, nullptr}},
-    {"fsize", {1, 100, "Small", "Large"}},        {"fspeed", {1, 1000, "Slow", "Fast"}},
-    {"faccel", {10, 3000, "Sluggish", "Nimble"}}, {"bspeed", {1, 500, "Slow", "Fast"}},
-    {"baccel", {10, 6000, "Sluggish", "Nimble"}}, {"hue_rate", {0, 360, "Still", "Fast"}},
-    {"glow_factor", {10, 100, "Faint", "Wide"}},  {"tail_length", {1, 200, "Short", "Long"}},
-    {"tail_width", {1, 100, "Thin", "Wide"}},     {"tail_opaq", {0, 100, "Clear", "Opaque"}},
-    {"wind_speed", {0, 300, "Calm", "Stormy"}},
+    {"fps", {1, 120}},          {"fast_forward", {1, 20}}, {"minbaits", {1, 20}},
+    {"maxbaits", {1, 20}},      {"minmites", {0, 1000}},   {"maxmites", {1, 1000}},
+    {"fsize", {1, 100}},        {"fspeed", {1, 1000}},     {"faccel", {10, 3000}},
+    {"bspeed", {1, 500}},       {"baccel", {10, 6000}},    {"hue_rate", {0, 360}},
+    {"glow_factor", {10, 100}}, {"tail_length", {1, 200}}, {"tail_width", {1, 100}},
+    {"tail_opaq", {0, 100}},    {"wind_speed", {0, 300}},
 };
-constexpr Control weightControl = {0, 100, nullptr, nullptr};
+constexpr Control weightControl = {0, 100};
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -80,16 +76,10 @@ std::string numberElement(const SettingOption& option, const std::string& label,
                           const Control& control) {
     if (option.defaultStored < control.low || option.defaultStored > control.high)
         throw std::logic_error("the default of " + option.valueName + " is outside its range");
-    std::string xml = "<number id=\"" + option.valueName + "\" type=\"" +
-                      (control.lowLabel ? "slider" : "spinbutton") + "\" arg=\"-" + option.name +
-                      " %\"\n            _label=\"" + escaped(label) + "\"";
-    if (control.lowLabel)
-        xml += " _low-label=\"" + std::string(control.lowLabel) + "\" _high-label=\"" +
-               control.highLabel + "\"";
-    xml += "\n            low=\"" + std::to_string(control.low) + "\" high=\"" +
-           std::to_string(control.high) + "\" default=\"" + std::to_string(option.defaultStored) +
-           "\"/>\n";
-    return xml;
+    return "<number id=\"" + option.valueName + "\" type=\"spinbutton\" arg=\"-" + option.name +
+           " %\"\n            _label=\"" + escaped(label) + "\"\n            low=\"" +
+           std::to_string(control.low) + "\" high=\"" + std::to_string(control.high) +
+           "\" default=\"" + std::to_string(option.defaultStored) + "\"/>\n";
 }
 
 std::string settingElement(const DialogTemplate& dialog, const SettingOption& option) {
@@ -106,36 +96,19 @@ std::string settingElement(const DialogTemplate& dialog, const SettingOption& op
     return numberElement(option, label, control->second);
 }
 
-// The weights of one table, keys in order. Key 0 (no mode change) has no dialog field.
+// The weights of one table, keys in order, labelled as the dialog labels them. Key 0 (no mode
+// change) has no dialog field; its label also says which column this is.
 std::string weightColumn(const DialogTemplate& dialog, const std::string& prefix,
-                         const std::string& heading, const char* keyZeroLabel) {
+                         const char* keyZeroLabel) {
     std::string xml;
     for (const SettingOption& option : settingOptions()) {
         if (!option.valueName.starts_with(prefix))
             continue;
         const std::string label =
             option.dialogId ? labelOf(dialog, option.dialogId) : std::string(keyZeroLabel);
-        xml += "      " + numberElement(option, heading + ": " + label, weightControl);
+        xml += "      " + numberElement(option, label, weightControl);
     }
     return xml;
-}
-
-// The heading above a weight column: the last centred label before the column's first field.
-std::string headingAbove(const DialogTemplate& dialog, int firstFieldId) {
-    std::size_t index = 0;
-    if (!controlWithId(dialog, firstFieldId, &index))
-        throw std::logic_error("the dialog has no weight field " + std::to_string(firstFieldId));
-    const int x = dialog.controls[index - 1].x;
-    while (index-- > 0) {
-        const DialogControl& c = dialog.controls[index];
-        if (c.id == -1 && (c.style & (SS_CENTER | SS_RIGHT)) == SS_CENTER && c.x == x) {
-            std::string text = c.text;
-            if (text.ends_with(":"))
-                text.pop_back();
-            return text;
-        }
-    }
-    throw std::logic_error("no heading above weight field " + std::to_string(firstFieldId));
 }
 
 const char description[] =
@@ -145,10 +118,10 @@ const char description[] =
     "scene-wide events split and merge swarms, raise the wind or turn the\n"
     "whole scene about.\n"
     "\n"
-    "Sizes, lengths, widths, the glow and the wind are in tenths, the tail\n"
-    "opacity in hundredths, as in the saver's own settings dialog. Run\n"
-    "\"glowmites /c\" for that full dialog; what is set here overrides its\n"
-    "stored settings whenever XScreenSaver runs Glowmites.\n";
+    "Sizes, lengths, widths, the glow and the wind are in tenths and the tail\n"
+    "opacity in hundredths, as in the full settings dialog, \"glowmites /c\";\n"
+    "what is set here overrides its stored settings when XScreenSaver runs\n"
+    "Glowmites.\n";
 
 }  // namespace
 
@@ -181,11 +154,10 @@ std::string xscreensaverXml(const DialogTemplate& dialog) {
             xml += element;
         xml += "    </vgroup>\n";
     }
-    xml += "  </hgroup>\n\n  <hgroup>\n    <vgroup>\n";
-    xml +=
-        weightColumn(dialog, "bmode", headingAbove(dialog, baitModeDialogId(1)), "No mode change");
+    xml += "    <vgroup>\n";
+    xml += weightColumn(dialog, "bmode", "No per-swarm mode");
     xml += "    </vgroup>\n    <vgroup>\n";
-    xml += weightColumn(dialog, "smode", headingAbove(dialog, majorModeDialogId(1)), "No event");
+    xml += weightColumn(dialog, "smode", "No major mode");
     xml += "    </vgroup>\n  </hgroup>\n\n  <_description>\n";
     xml += description;
     xml += "  </_description>\n</screensaver>\n";
