@@ -1,6 +1,7 @@
 // The saver under the real XScreenSaver on a private X server: the settings tool's preview
-// command draws in the window it is given, and after --add-to-xscreensaver the daemon runs the
-// saver when it blanks the screen and stops it when it unblanks.
+// command draws in the window it is given, the settings tool previews it with the panel's values,
+// and after --add-to-xscreensaver the daemon runs it when it blanks the screen and stops it when
+// it unblanks.
 
 #include <gtest/gtest.h>  // before Xlib, whose None and Bool macros it cannot take
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,10 +88,10 @@ std::vector<pid_t> processesOf(const fs::path& program, uid_t uid) {
     return found;
 }
 
-// The daemon runs savers only for an ordinary user, and runs every saver it lists: so it runs
-// as "nobody", in a private mount namespace whose savers folder holds only its own helpers and
-// Glowmites, so that no other saver can start.
-class XScreenSaverDaemon : public testing::Test {
+// XScreenSaver's daemon runs savers only for an ordinary user, and it and its settings tool run
+// any saver they list: so they run as "nobody", in a private mount namespace whose savers folder
+// holds only XScreenSaver's own helpers and Glowmites, so that no other saver can start.
+class RealXScreenSaver : public testing::Test {
   protected:
     void SetUp() override {
         if (geteuid() != 0)
@@ -108,8 +110,11 @@ class XScreenSaverDaemon : public testing::Test {
                                    fs::perms::others_exec);
         home_ = root_ / "home";
         hacks_ = root_ / "savers";
+        configs_ = root_ / "config";
         fs::create_directories(home_);
         fs::create_directories(hacks_);
+        fs::create_directories(configs_);
+        fs::copy(XSCREENSAVER_XML, configs_ / "glowmites.xml");
         ASSERT_EQ(chown(home_.c_str(), uid_, nobody->pw_gid), 0);
         for (const fs::directory_entry& helper :
              fs::directory_iterator("/usr/libexec/xscreensaver")) {
@@ -134,13 +139,47 @@ class XScreenSaverDaemon : public testing::Test {
     }
     gid_t gid() const { return getpwuid(uid_)->pw_gid; }
 
+    // Lists Glowmites with the user's own command, then has XScreenSaver run it alone: the
+    // last entry of the list, the one just added.
+    void listAndSelectGlowmites() {
+        ASSERT_EQ(runCommand(asNobody({"glowmites", "--add-to-xscreensaver"})), 0);
+        const std::string list = readFile(home_ / ".xscreensaver");
+        std::size_t entries = 0;
+        for (std::size_t at = list.find("\\n"); at != std::string::npos;
+             at = list.find("\\n", at + 2))
+            ++entries;
+        ASSERT_GT(entries, 0u);
+        std::ofstream(home_ / ".xscreensaver", std::ios::app)
+            << "mode:\tone\nselected:\t" << entries - 1 << "\nfade:\tFalse\nunfade:\tFalse\n";
+    }
+
+    // Starts `argv` as "nobody" where the savers folder holds only XScreenSaver's helpers and
+    // Glowmites, and the settings tool finds only Glowmites' description.
+    std::unique_ptr<ChildProcess> startIsolated(const std::vector<std::string>& argv,
+                                                const ChildProcess::Environment& environment) {
+        std::vector<std::string> command = {
+            "unshare",
+            "-m",
+            "sh",
+            "-c",
+            "mount --bind \"$0\" /usr/libexec/xscreensaver && "
+            "mount --bind \"$1\" /usr/share/xscreensaver/config && shift && exec \"$@\"",
+            hacks_.string(),
+            configs_.string()};
+        for (const std::string& arg : asNobody(argv))
+            command.push_back(arg);
+        ChildProcessOptions options;
+        options.ownProcessGroup = true;
+        return std::make_unique<ChildProcess>(command, environment, options);
+    }
+
     TempConfigHome folder_;
-    fs::path root_, home_, hacks_;
+    fs::path root_, home_, hacks_, configs_;
     const fs::path program_ = fs::canonical(GLOWMITES_PROGRAM);
     uid_t uid_ = 0;
 };
 
-TEST_F(XScreenSaverDaemon, RunsGlowmitesOnceListedAndStopsIt) {
+TEST_F(RealXScreenSaver, RunsGlowmitesOnceListedAndStopsIt) {
     const XvfbServer server("800x600x24");
     const ChildProcess::Environment display = server.environment();
     Display* x = XOpenDisplay(server.display().c_str());
@@ -148,50 +187,62 @@ TEST_F(XScreenSaverDaemon, RunsGlowmitesOnceListedAndStopsIt) {
     const Window root = DefaultRootWindow(x);
     XCloseDisplay(x);
 
-    ASSERT_EQ(runCommand(asNobody({"glowmites", "--add-to-xscreensaver"})), 0);
-    // Blank with Glowmites alone: the last entry of the list, the one just added.
-    const std::string list = readFile(home_ / ".xscreensaver");
-    std::size_t entries = 0;
-    for (std::size_t at = list.find("\\n"); at != std::string::npos; at = list.find("\\n", at + 2))
-        ++entries;
-    ASSERT_GT(entries, 0u);
-    std::ofstream(home_ / ".xscreensaver", std::ios::app)
-        << "mode:\tone\nselected:\t" << entries - 1 << "\nfade:\tFalse\nunfade:\tFalse\n";
-
-    std::vector<std::string> daemon = {
-        "unshare",
-        "-m",
-        "sh",
-        "-c",
-        "mount --bind \"$0\" /usr/libexec/xscreensaver && exec \"$@\"",
-        hacks_.string()};
-    for (const std::string& arg : asNobody({"xscreensaver", "-no-splash", "-verbose"}))
-        daemon.push_back(arg);
-    ChildProcessOptions options;
-    options.ownProcessGroup = true;
-    ChildProcess xscreensaver(daemon, display, options);
+    listAndSelectGlowmites();
+    auto xscreensaver = startIsolated({"xscreensaver", "-no-splash", "-verbose"}, display);
     auto command = [&](const char* what) {
         return runCommand(asNobody({"xscreensaver-command", what}), display);
     };
     ASSERT_TRUE(eventually([&] { return command("-version") == 0; }, 10s))
-        << xscreensaver.errorOutput();
+        << xscreensaver->errorOutput();
 
     ASSERT_EQ(command("-activate"), 0);
     EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_).size() == 1; }, 15s))
-        << xscreensaver.errorOutput();
+        << xscreensaver->errorOutput();
     EXPECT_TRUE(eventually(
         [&] {
             return takeScreenshot(server.display(), root).litColouredPixels() > 50 ||
-                   !xscreensaver.running();
+                   !xscreensaver->running();
         },
         10s));
     EXPECT_GT(takeScreenshot(server.display(), root).litColouredPixels(), 50);
 
     ASSERT_EQ(command("-deactivate"), 0);
     EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_).empty(); }, 10s))
-        << xscreensaver.errorOutput();
+        << xscreensaver->errorOutput();
     EXPECT_EQ(command("-exit"), 0);
-    EXPECT_TRUE(xscreensaver.waitForExit(10s).has_value());
+    EXPECT_TRUE(xscreensaver->waitForExit(10s).has_value());
+}
+
+// The settings tool previews the selected saver with its entry's command and the panel's
+// values, in a window of its own.
+TEST_F(RealXScreenSaver, SettingsToolPreviewsGlowmitesWithThePanelsValues) {
+    const XvfbServer server("1400x900x24");
+    listAndSelectGlowmites();
+    // A value set in the panel, as xscreensaver-settings writes it back into the entry.
+    std::string list = readFile(home_ / ".xscreensaver");
+    const std::string entry = "glowmites -root";
+    list.insert(list.find(entry) + entry.size(), " -baits -tail-opaq 95");
+    std::ofstream(home_ / ".xscreensaver", std::ios::binary | std::ios::trunc) << list;
+
+    auto settings = startIsolated({"xscreensaver-settings"}, server.environment());
+    std::vector<pid_t> previews;
+    ASSERT_TRUE(
+        eventually([&] { return (previews = processesOf(program_, uid_)).size() == 1; }, 15s))
+        << settings->errorOutput();
+    std::istringstream arguments(readFile("/proc/" + std::to_string(previews[0]) + "/cmdline"));
+    std::vector<std::string> argv;
+    for (std::string arg; std::getline(arguments, arg, '\0');)
+        argv.push_back(arg);
+    ASSERT_GE(argv.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end() - 2),
+              (std::vector<std::string>{"-root", "-baits", "-tail-opaq", "95"}));
+    EXPECT_EQ(argv[argv.size() - 2], "--window-id");
+    const unsigned long pane = std::stoul(argv.back(), nullptr, 16);
+    EXPECT_TRUE(eventually(
+        [&] { return takeScreenshot(server.display(), pane).litColouredPixels() > 50; }, 10s));
+
+    settings.reset();
+    EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_).empty(); }, 10s));
 }
 
 }  // namespace
