@@ -68,8 +68,9 @@ TEST(XScreenSaverPreview, DrawsInTheWindowItIsGivenRatherThanTheOneNamedForRoot)
     XCloseDisplay(display);
 }
 
-// The running processes of `program` that belong to `uid`.
-std::vector<pid_t> processesOf(const fs::path& program, uid_t uid) {
+// The running processes of `program` that belong to `uid` and run with `home` as HOME: those of
+// this test, not of another one running at the same time.
+std::vector<pid_t> processesOf(const fs::path& program, uid_t uid, const fs::path& home) {
     std::vector<pid_t> found;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
@@ -78,6 +79,11 @@ std::vector<pid_t> processesOf(const fs::path& program, uid_t uid) {
             continue;
         std::error_code ignored;
         if (fs::read_symlink(entry.path() / "exe", ignored) != program)
+            continue;
+        const std::string environment = readFile(entry.path() / "environ");
+        if (environment.find(std::string(1, '\0') + "HOME=" + home.string() + '\0') ==
+                std::string::npos &&
+            !environment.starts_with("HOME=" + home.string() + '\0'))
             continue;
         std::istringstream status(readFile(entry.path() / "status"));
         for (std::string line; std::getline(status, line);) {
@@ -196,7 +202,7 @@ TEST_F(RealXScreenSaver, RunsGlowmitesOnceListedAndStopsIt) {
         << xscreensaver->errorOutput();
 
     ASSERT_EQ(command("-activate"), 0);
-    EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_).size() == 1; }, 15s))
+    EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_, home_).size() == 1; }, 15s))
         << xscreensaver->errorOutput();
     EXPECT_TRUE(eventually(
         [&] {
@@ -207,7 +213,7 @@ TEST_F(RealXScreenSaver, RunsGlowmitesOnceListedAndStopsIt) {
     EXPECT_GT(takeScreenshot(server.display(), root).litColouredPixels(), 50);
 
     ASSERT_EQ(command("-deactivate"), 0);
-    EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_).empty(); }, 10s))
+    EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_, home_).empty(); }, 10s))
         << xscreensaver->errorOutput();
     EXPECT_EQ(command("-exit"), 0);
     EXPECT_TRUE(xscreensaver->waitForExit(10s).has_value());
@@ -226,8 +232,8 @@ TEST_F(RealXScreenSaver, SettingsToolPreviewsGlowmitesWithThePanelsValues) {
 
     auto settings = startIsolated({"xscreensaver-settings"}, server.environment());
     std::vector<pid_t> previews;
-    ASSERT_TRUE(
-        eventually([&] { return (previews = processesOf(program_, uid_)).size() == 1; }, 15s))
+    ASSERT_TRUE(eventually(
+        [&] { return (previews = processesOf(program_, uid_, home_)).size() == 1; }, 15s))
         << settings->errorOutput();
     std::istringstream arguments(readFile("/proc/" + std::to_string(previews[0]) + "/cmdline"));
     std::vector<std::string> argv;
@@ -242,7 +248,7 @@ TEST_F(RealXScreenSaver, SettingsToolPreviewsGlowmitesWithThePanelsValues) {
         [&] { return takeScreenshot(server.display(), pane).litColouredPixels() > 50; }, 10s));
 
     settings.reset();
-    EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_).empty(); }, 10s));
+    EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_, home_).empty(); }, 10s));
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ TEST(AddToXScreenSaver, AddsTheOneEntryAndKeepsEveryOtherByte) {
          "  maze  -root   \\n\\\n  -  GL:   pipes -root \\n\\\n# not a comment here: \\\n"
          " xlyap -root \\n\\\n" +
              entryLine + "\nlock:False"},
-        {"an empty list", "programs:\nlock: False\n",
-         "programs:\\\n" + entryLine + "\nlock: False\n"},
+        {"an empty list, as app-defaults name it", "*programs:\nlock: False\n",
+         "*programs:\\\n" + entryLine + "\nlock: False\n"},
         {"already listed, disabled, by its full path and under another name",
          "programs: \\\n  maze -root \\n\\\n- GL: \"Mites\" /usr/bin/glowmites -root \\n\\\n"
          "  xlyap -root \\n\n",
@@ -167,6 +167,7 @@ TEST(AddToXScreenSaver, LeavesWhatItCannotUseAsItIsAndSaysWhy) {
          "end of the file"},
         {"two lists", "programs: maze -root\nlock: False\nprograms: xlyap -root\n", "twice"},
         {"a binary file", std::string("programs: maze\0 -root\n", 23), "NUL"},
+        {"Windows line ends", "programs: \\\r\n maze -root \\n\r\n", "CR LF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "platform/x11/setting_options.h"
 
+#include <variant>
+
 #include "util/utils.h"
 
 namespace {
@@ -33,6 +35,7 @@ std::vector<SettingOption> makeOptions() {
     std::vector<SettingOption> options;
     const Settings defaults;
     for (const SettingValue& value : settingValues) {
+        // The frame rate is the one value outside Settings: its default is defaultFps.
         const double initial = std::holds_alternative<double*>(value.target)
                                    ? defaultFps
                                    : settingAsDouble(value, defaults);

@@ -36,14 +36,14 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The text after "programs:" when `line` starts that resource ("*programs:" in app-defaults).
-std::optional<std::string_view> programsValue(std::string_view line, bool starred) {
+// The text after "programs:" when `line` starts that resource. "*programs:" counts too, and is
+// the only form that counts when `starRequired` (XScreenSaver's app-defaults file).
+std::optional<std::string_view> programsValue(std::string_view line, bool starRequired) {
     std::string_view rest = trim(line);
-    if (starred) {
-        if (!rest.starts_with("*"))
-            return std::nullopt;
+    if (rest.starts_with("*"))
         rest.remove_prefix(1);
-    }
+    else if (starRequired)
+        return std::nullopt;
     if (!rest.starts_with("programs"))
         return std::nullopt;
     rest = trim(rest.substr(8));
@@ -64,11 +64,11 @@ struct FoundResources {
     bool runsPastEnd = false;
 };
 
-FoundResources findPrograms(std::string_view text, const std::vector<Line>& lines, bool starred) {
+FoundResources findPrograms(std::string_view text, const std::vector<Line>& lines, bool starRequired) {
     FoundResources found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
-        const auto value = programsValue(line, starred);
+        const auto value = programsValue(line, starRequired);
         if (!value) {
             while (continues(line) && i + 1 < lines.size()) {
                 ++i;
@@ -152,6 +152,8 @@ ProgramsEdit addToProgramsList(std::string_view userFile, std::string_view appDe
                                std::string_view entry, std::string_view program) {
     if (userFile.find('\0') != std::string_view::npos)
         return unparsable("it holds a NUL byte, so it is not a text file");
+    if (userFile.find('\r') != std::string_view::npos)
+        return unparsable("it has Windows line ends (CR LF), which XScreenSaver does not write");
     const std::vector<Line> lines = splitLines(userFile);
     const FoundResources found = findPrograms(userFile, lines, false);
     if (found.runsPastEnd)
