@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -185,6 +186,7 @@ class RealXScreenSaver : public testing::Test {
     uid_t uid_ = 0;
 };
 
+// The daemon is already running when Glowmites is listed: it reads the changed file itself.
 TEST_F(RealXScreenSaver, RunsGlowmitesOnceListedAndStopsIt) {
     const XvfbServer server("800x600x24");
     const ChildProcess::Environment display = server.environment();
@@ -193,13 +195,19 @@ TEST_F(RealXScreenSaver, RunsGlowmitesOnceListedAndStopsIt) {
     const Window root = DefaultRootWindow(x);
     XCloseDisplay(x);
 
-    listAndSelectGlowmites();
+    // An empty list of the user's own, whose first entry is to run alone.
+    std::ofstream(home_ / ".xscreensaver")
+        << "mode:\tone\nselected:\t0\nfade:\tFalse\nunfade:\tFalse\nprograms:\n";
+    ASSERT_EQ(chown((home_ / ".xscreensaver").c_str(), uid_, gid()), 0);
     auto xscreensaver = startIsolated({"xscreensaver", "-no-splash", "-verbose"}, display);
     auto command = [&](const char* what) {
         return runCommand(asNobody({"xscreensaver-command", what}), display);
     };
     ASSERT_TRUE(eventually([&] { return command("-version") == 0; }, 10s))
         << xscreensaver->errorOutput();
+    // A second later, so that the file's time stamp tells the daemon it changed.
+    std::this_thread::sleep_for(1100ms);
+    ASSERT_EQ(runCommand(asNobody({"glowmites", "--add-to-xscreensaver"})), 0);
 
     ASSERT_EQ(command("-activate"), 0);
     EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_, home_).size() == 1; }, 15s))
