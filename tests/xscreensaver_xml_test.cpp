@@ -6,10 +6,10 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,18 +41,25 @@ std::string readXml() {
     return s.str();
 }
 
-std::vector<Element> elements(const std::string& xml, const std::string& tags) {
+// Every <tag .../> or <tag ...> of one of `tags`, with its attributes (name="value").
+std::vector<Element> elements(const std::string& xml, const std::vector<std::string>& tags) {
     std::vector<Element> found;
-    const std::regex element("<(" + tags + ")\\b([^>]*?)/?>");
-    const std::regex attribute("([A-Za-z_-]+)=\"([^\"]*)\"");
-    for (auto e = std::sregex_iterator(xml.begin(), xml.end(), element);
-         e != std::sregex_iterator(); ++e) {
-        Element parsed{(*e)[1], {}};
-        const std::string body = (*e)[2];
-        for (auto a = std::sregex_iterator(body.begin(), body.end(), attribute);
-             a != std::sregex_iterator(); ++a)
-            parsed.attributes[(*a)[1]] = (*a)[2];
-        found.push_back(std::move(parsed));
+    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        const std::size_t nameEnd = xml.find_first_of(" \t\n/>", at + 1);
+        const std::string tag = xml.substr(at + 1, nameEnd - at - 1);
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+            continue;
+        const std::string body = xml.substr(nameEnd, xml.find('>', nameEnd) - nameEnd);
+        Element element{tag, {}};
+        for (std::size_t equals = body.find("=\""); equals != std::string::npos;
+             equals = body.find("=\"", equals + 1)) {
+            const std::size_t nameStart = body.find_last_of(" \t\n", equals) + 1;
+            const std::size_t close = body.find('"', equals + 2);
+            element.attributes[body.substr(nameStart, equals - nameStart)] =
+                body.substr(equals + 2, close - equals - 2);
+            equals = close;
+        }
+        found.push_back(std::move(element));
     }
     return found;
 }
@@ -75,7 +82,7 @@ std::vector<std::pair<std::string, std::int32_t>> settingsOf(std::vector<std::st
 TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
     const std::string xml = readXml();
     ASSERT_FALSE(xml.empty()) << XSCREENSAVER_XML;
-    const std::vector<Element> screensaver = elements(xml, "screensaver");
+    const std::vector<Element> screensaver = elements(xml, {"screensaver"});
     ASSERT_EQ(screensaver.size(), 1u);
     EXPECT_EQ(screensaver[0].attributes.at("name"), "glowmites");
     EXPECT_EQ(screensaver[0].attributes.at("gl"), "yes");
@@ -83,7 +90,7 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
     EXPECT_NE(xml.find("glowmites /c"), std::string::npos);
 
     std::multiset<std::string> offered;
-    for (const Element& number : elements(xml, "number")) {
+    for (const Element& number : elements(xml, {"number"})) {
         const Attributes& a = number.attributes;
         const std::string name = optionOf(a.at("arg"));
         SCOPED_TRACE(name);
@@ -104,7 +111,7 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
             EXPECT_EQ(settings[0].second, std::stoi(value));
         }
     }
-    const std::vector<Element> booleans = elements(xml, "boolean");
+    const std::vector<Element> booleans = elements(xml, {"boolean"});
     ASSERT_EQ(booleans.size(), 1u);
     const Attributes& flag = booleans[0].attributes;
     EXPECT_EQ(flag.at("_label"), "Draw baits");
@@ -143,11 +150,11 @@ TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
     for (const char* end : {"low", "high"}) {
         SCOPED_TRACE(end);
         std::vector<std::string> argv = {GLOWMITES_PROGRAM, "-root"};
-        for (const Element& number : elements(xml, "number")) {
+        for (const Element& number : elements(xml, {"number"})) {
             argv.push_back("-" + optionOf(number.attributes.at("arg")));
             argv.push_back(number.attributes.at(end));
         }
-        for (const Element& flag : elements(xml, "boolean"))
+        for (const Element& flag : elements(xml, {"boolean"}))
             argv.push_back(flag.attributes.at("arg-set"));
         ChildProcess saver(argv, {{"DISPLAY", server.display()},
                                   {"XSCREENSAVER_WINDOW", std::to_string(window)},
