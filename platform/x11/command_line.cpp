@@ -18,7 +18,14 @@ ParsedCommandLine success(RunMode mode, unsigned long window = 0) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 takes `"\"" + std::string(text)` for an
+    // overlapping copy (a false -Wrestrict).
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
 }
 
 // The Windows letters come first and alone: "/x...", or "-x" and "-x:..." for x one of s, p,
