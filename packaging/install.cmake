@@ -60,7 +60,7 @@ install(CODE "
   message(STATUS \"Installing: \${saver_dir}/glowmites -> ${saver_link_target}\")
   file(CREATE_LINK ${saver_link_target} \"\${saver_dir}/glowmites\" SYMBOLIC)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${saver_dir}/glowmites\")")
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites.xml
+install(FILES ${CMAKE_BINARY_DIR}/generated/glowmites.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Field k of a weight column shows mode key k + 1, the mode its label names. Key 0 (no mode
-// change) has no field and keeps its weight.
+// Key 0 (no mode change) has no field and keeps its weight.
 constexpr int firstFieldKey = 1;
 
 // Whether OK failed to store the settings since the dialog opened.
@@ -17,13 +16,6 @@ bool saveFailed = false;
 
 void showProblem(HWND dialog, const StoreResult& result, UINT icon) {
     MessageBoxA(dialog, result.message.c_str(), szAppName, MB_OK | icon);
-}
-
-int baitModeField(int key) {
-    return IDC_WEIGHT_NORMAL + key - firstFieldKey;
-}
-int majorModeField(int key) {
-    return IDC_WEIGHT_ALL_SWARM + key - firstFieldKey;
 }
 
 void showWeights(HWND dialog, const WeightedTable& table, int (*field)(int)) {
@@ -52,8 +44,8 @@ void fillDialog(HWND dialog) {
                           TRUE);
         }
     }
-    showWeights(dialog, world.baitModeWeights, baitModeField);
-    showWeights(dialog, world.majorModeWeights, majorModeField);
+    showWeights(dialog, world.baitModeWeights, baitModeDialogId);
+    showWeights(dialog, world.majorModeWeights, majorModeDialogId);
 }
 
 bool applyDialog(HWND dialog) {
@@ -67,8 +59,8 @@ bool applyDialog(HWND dialog) {
             setSetting(value, world.settings, fromStored(shown, value.form));
         }
     }
-    readWeights(dialog, world.baitModeWeights, baitModeField);
-    readWeights(dialog, world.majorModeWeights, majorModeField);
+    readWeights(dialog, world.baitModeWeights, baitModeDialogId);
+    readWeights(dialog, world.majorModeWeights, majorModeDialogId);
     const StoreResult saved = saveSettings();
     if (!saved.ok)
         showProblem(dialog, saved, MB_ICONERROR);

@@ -51,6 +51,13 @@ double scaleOf(StoredForm form) {
 std::string baitModeValueName(int key) { return modeValueName("bmode%d", key); }
 std::string majorModeValueName(int key) { return modeValueName("smode%d", key); }
 
+int baitModeDialogId(int key) {
+    return key >= 1 && key < modeKeyCount ? IDC_WEIGHT_NORMAL + key - 1 : 0;
+}
+int majorModeDialogId(int key) {
+    return key >= 1 && key < modeKeyCount ? IDC_WEIGHT_ALL_SWARM + key - 1 : 0;
+}
+
 std::int32_t toStored(double value, StoredForm form) {
     if (form == StoredForm::Flag) return value != 0 ? 1 : 0;
     const double scaled = value * scaleOf(form);

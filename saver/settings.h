@@ -56,6 +56,10 @@ extern const SettingValue settingValues[settingValueCount];
 inline constexpr int modeKeyCount = 8;
 std::string baitModeValueName(int key);
 std::string majorModeValueName(int key);
+// The dialog field that edits key `key` of the per-swarm or major weight table: field k of a
+// column shows key k + 1, the mode its label names; key 0 (no mode change) has none and gives 0.
+int baitModeDialogId(int key);
+int majorModeDialogId(int key);
 
 // The integer form of a value. Scaled forms truncate real fractions (2.25 tenths -> 22) but a
 // value that is a whole number of units within floating-point error keeps that number
@@ -69,6 +73,9 @@ void setSetting(const SettingValue& value, Settings& settings, double v);
 
 // Fills both tables with their default weights, keys 0..7 in order.
 void setDefaultWeights(WeightedTable& baitModeWeights, WeightedTable& majorModeWeights);
+
+// The current user's registry key that holds every value.
+inline constexpr const char* settingsRegistryKey = "Software\\Glowmites\\2.0";
 
 // How a load or a save went: `ok`, or else a message for the user that names where the
 // settings live and what went wrong.

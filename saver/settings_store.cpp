@@ -4,19 +4,18 @@
 
 namespace {
 
-constexpr const char* settingsKey = "Software\\Glowmites\\2.0";
-
 // A value counts only when it is exactly four bytes: longer ones fail to fit, shorter ones
 // have no defined high bytes and are treated as missing.
 bool queryInt(HKEY key, const char* name, std::int32_t& out) {
     BYTE data[4] = {};
     DWORD size = sizeof data;
-    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS) return false;
-    if (size != sizeof data) return false;
-    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) |
-                                    static_cast<std::uint32_t>(data[1]) << 8 |
-                                    static_cast<std::uint32_t>(data[2]) << 16 |
-                                    static_cast<std::uint32_t>(data[3]) << 24);
+    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+        return false;
+    if (size != sizeof data)
+        return false;
+    out = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+        static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24);
     return true;
 }
 
@@ -36,7 +35,8 @@ void noteFailure(LONG& first, LONG result) {
 void loadWeights(HKEY key, WeightedTable& table, std::string (*valueName)(int)) {
     for (int i = 0; i < modeKeyCount; ++i) {
         std::int32_t stored;
-        if (queryInt(key, valueName(i).c_str(), stored)) table.setWeight(i, stored);
+        if (queryInt(key, valueName(i).c_str(), stored))
+            table.setWeight(i, stored);
     }
 }
 
@@ -54,14 +54,15 @@ LONG saveWeights(HKEY key, const WeightedTable& table, std::string (*valueName)(
 
 StoreResult loadFailure(LONG error) {
     return {false, "Glowmites could not read its settings from " +
-                       registryKeyLocation(settingsKey) + ": " + registryErrorText(error) +
+                       registryKeyLocation(settingsRegistryKey) + ": " + registryErrorText(error) +
                        ".\n\nThe defaults are shown, and changes cannot be saved until it is "
                        "fixed or removed."};
 }
 
 StoreResult saveFailure(LONG error) {
-    return {false, "Glowmites could not save the settings to " + registryKeyLocation(settingsKey) +
-                       ": " + registryErrorText(error) + "."};
+    return {false, "Glowmites could not save the settings to " +
+                       registryKeyLocation(settingsRegistryKey) + ": " + registryErrorText(error) +
+                       "."};
 }
 
 }  // namespace
@@ -69,7 +70,8 @@ StoreResult saveFailure(LONG error) {
 StoreResult loadSettings() {
     world.setDefaults();
     HKEY key;
-    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, settingsKey, 0, KEY_QUERY_VALUE, &key);
+    const LONG opened =
+        RegOpenKeyExA(HKEY_CURRENT_USER, settingsRegistryKey, 0, KEY_QUERY_VALUE, &key);
     if (opened == ERROR_FILE_NOT_FOUND)
         return {};
     if (opened != ERROR_SUCCESS)
@@ -88,7 +90,7 @@ StoreResult loadSettings() {
 StoreResult saveSettings() {
     HKEY key;
     const LONG created =
-        RegCreateKeyExA(HKEY_CURRENT_USER, settingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+        RegCreateKeyExA(HKEY_CURRENT_USER, settingsRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_WRITE, nullptr, &key, nullptr);
     if (created != ERROR_SUCCESS)
         return saveFailure(created);

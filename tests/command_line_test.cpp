@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,6 +15,13 @@ struct Case {
     std::vector<std::string_view> args;
     std::optional<Invocation> expected;  // nothing: refused with a reason
 };
+
+using Settings = std::vector<std::pair<std::string, std::int32_t>>;
+
+Invocation run(RunMode mode, unsigned long window = 0, Settings settings = {},
+               std::string display = {}) {
+    return Invocation{mode, window, std::move(settings), std::move(display)};
+}
 
 std::string describe(const std::vector<std::string_view>& args) {
     std::string text = "glowmites";
@@ -25,29 +34,55 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
     using enum RunMode;
     const Case cases[] = {
         // The screen-saver letters, after / or -, in either case.
-        {{}, Invocation{Configure}},
-        {{"/s"}, Invocation{FullScreen}},
-        {{"/S"}, Invocation{FullScreen}},
-        {{"-s"}, Invocation{FullScreen}},
-        {{"/c"}, Invocation{Configure}},
-        {{"-C"}, Invocation{Configure}},
-        {{"/c:123"}, Invocation{Configure, 123}},
-        {{"/c", "0x2a"}, Invocation{Configure, 42}},
-        {{"/a"}, Invocation{ChangePassword}},
-        {{"/A", "77"}, Invocation{ChangePassword, 77}},
+        {{}, run(Configure)},
+        {{"/s"}, run(FullScreen)},
+        {{"/S"}, run(FullScreen)},
+        {{"-s"}, run(FullScreen)},
+        {{"/c"}, run(Configure)},
+        {{"-C"}, run(Configure)},
+        {{"/c:123"}, run(Configure, 123)},
+        {{"/c", "0x2a"}, run(Configure, 42)},
+        {{"/a"}, run(ChangePassword)},
+        {{"/A", "77"}, run(ChangePassword, 77)},
         // Preview windows: decimal as Windows passes them, or hexadecimal.
-        {{"/p", "123"}, Invocation{Preview, 123}},
-        {{"/p:123"}, Invocation{Preview, 123}},
-        {{"-P", "0x1e00007"}, Invocation{Preview, 0x1e00007}},
-        {{"/p:0XABCDEF"}, Invocation{Preview, 0xABCDEF}},
-        {{"/p", "4294967295"}, Invocation{Preview, 4294967295ul}},
-        {{"/p", "007"}, Invocation{Preview, 7}},
+        {{"/p", "123"}, run(Preview, 123)},
+        {{"/p:123"}, run(Preview, 123)},
+        {{"-P", "0x1e00007"}, run(Preview, 0x1e00007)},
+        {{"/p:0XABCDEF"}, run(Preview, 0xABCDEF)},
+        {{"/p", "4294967295"}, run(Preview, 4294967295ul)},
+        {{"/p", "007"}, run(Preview, 7)},
         // XScreenSaver's options, with one dash or two.
-        {{"-root"}, Invocation{Root}},
-        {{"--root"}, Invocation{Root}},
-        {{"-window"}, Invocation{OwnWindow}},
-        {{"-window-id", "0x400001"}, Invocation{HostWindow, 0x400001}},
-        {{"--window-id", "4194305"}, Invocation{HostWindow, 4194305}},
+        {{"-root"}, run(Root)},
+        {{"--root"}, run(Root)},
+        {{"-window"}, run(OwnWindow)},
+        {{"-window-id", "0x400001"}, run(HostWindow, 0x400001)},
+        {{"--window-id", "4194305"}, run(HostWindow, 4194305)},
+        // As XScreenSaver runs its savers: the daemon with -root, the settings tool's preview
+        // with a window id after it, in any order and either spelling.
+        {{"-root", "--window-id", "0x402B50"}, run(HostWindow, 0x402B50)},
+        {{"--root", "-window-id", "123"}, run(HostWindow, 123)},
+        {{"-window-id", "123", "-root"}, run(HostWindow, 123)},
+        {{"-root", "-window"}, run(OwnWindow)},
+        {{"-window", "--root"}, run(Root)},
+        // What XScreenSaver and the X toolkit may add, ignored; -display is honoured.
+        {{"-root", "-install", "-visual", "TrueColor", "-fps", "-no-fps", "-sync"}, run(Root)},
+        {{"-geometry", "640x480+0+0", "-xrm", "*x: y", "-window"}, run(OwnWindow)},
+        {{"-display", ":7", "-root"}, run(Root, 0, {}, ":7")},
+        // Settings for the run, in stored units; the last of two counts; alone they open a
+        // window of the saver's own, as other savers do.
+        {{"-root", "-tail-opaq", "45", "-fsize", "35"},
+         run(Root, 0, {{"tail_opaq", 45}, {"fsize", 35}})},
+        {{"-frame-rate", "30", "--frame-rate", "-5"}, run(OwnWindow, 0, {{"fps", -5}})},
+        {{"-bmode7", "0", "--smode0", "2147483647", "-maxmites", "-2147483648"},
+         run(OwnWindow, 0, {{"bmode7", 0}, {"smode0", 2147483647}, {"maxmites", -2147483648}})},
+        {{"-baits", "-root"}, run(Root, 0, {{"draw_bait", 1}})},
+        {{"-draw-bait", "1", "-no-baits"}, run(OwnWindow, 0, {{"draw_bait", 0}})},
+        // The program's own commands.
+        {{"--help"}, run(Help)},
+        {{"-h"}, run(Help)},
+        {{"-root", "--help"}, run(Help)},
+        {{"--version"}, run(Version)},
+        {{"--add-to-xscreensaver"}, run(AddToXScreenSaver)},
         // Refused.
         {{"/x"}, std::nullopt},
         {{"s"}, std::nullopt},
@@ -67,7 +102,23 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"/p", " 12"}, std::nullopt},
         {{"/p", "12", "extra"}, std::nullopt},
         {{"/c:x"}, std::nullopt},
-        {{"-root", "-window"}, std::nullopt},
+        {{"-tail-opaq"}, std::nullopt},
+        {{"-tail-opaq", "abc"}, std::nullopt},
+        {{"-tail-opaq", "4.5"}, std::nullopt},
+        {{"-tail-opaq", " 45"}, std::nullopt},
+        {{"-tail-opaq", "45x"}, std::nullopt},
+        {{"-tail-opaq", ""}, std::nullopt},
+        {{"-maxmites", "2147483648"}, std::nullopt},
+        {{"-maxmites", "-2147483649"}, std::nullopt},
+        {{"-fps", "30"}, std::nullopt},
+        {{"-bmode8", "1"}, std::nullopt},
+        {{"-tail_opaq", "45"}, std::nullopt},
+        {{"-visual"}, std::nullopt},
+        {{"-display"}, std::nullopt},
+        {{"-root", "extra"}, std::nullopt},
+        {{"-root", "/s"}, std::nullopt},
+        {{"--add-to-xscreensaver", "-root"}, std::nullopt},
+        {{"--"}, std::nullopt},
         {{"-window-id"}, std::nullopt},
         {{"-window-id", "none"}, std::nullopt},
         {{"-window-id", "1", "2"}, std::nullopt},

@@ -476,9 +476,9 @@ TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
         int status;
         const char* says;
     } cases[] = {
-        {{"/x"}, {}, 2, "usage:"},
-        {{"/p", "abc"}, {}, 2, "usage:"},
-        {{"-root", "extra"}, {}, 2, "usage:"},
+        {{"/x"}, {}, 2, "unknown option \"/x\""},
+        {{"/p", "abc"}, {}, 2, "\"abc\" is not a window id"},
+        {{"-root", "extra"}, {}, 2, "unexpected argument \"extra\""},
         {{"/p", "0x3ffffff"}, {}, 1, "no window 0x3ffffff"},
         {{"-window-id", "67108862"}, {}, 1, "no window 0x3fffffe"},
         {{"-root"}, {{"XSCREENSAVER_WINDOW", "junk"}}, 1, "XSCREENSAVER_WINDOW"},

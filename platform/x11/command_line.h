@@ -1,22 +1,29 @@
 #pragma once
 
 // What the command line asks of the program: the Windows screen-saver letters (/s, /p ID,
-// /c, /a, with / or - and either case) and the options XScreenSaver runs its savers with
-// (-root, -window-id ID, -window).
+// /c, /a, with / or - and either case), or options in any order as XScreenSaver runs its
+// savers (-root, -window-id ID, -window, with one dash or two), the settings for this run
+// (-minbaits N ...) and the program's own commands (--help, --version,
+// --add-to-xscreensaver).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class RunMode {
-    Configure,       // /c, or no argument: the settings dialog
-    ChangePassword,  // /a: the system's business, not the saver's
-    FullScreen,      // /s
-    Preview,         // /p ID: a child filling the window ID
-    Root,            // -root: $XSCREENSAVER_WINDOW, or the root window
-    HostWindow,      // -window-id ID
-    OwnWindow,       // -window: a window of the saver's own
+    Configure,          // /c, or no argument: the settings dialog
+    ChangePassword,     // /a: the system's business, not the saver's
+    FullScreen,         // /s
+    Preview,            // /p ID: a child filling the window ID
+    Root,               // -root: $XSCREENSAVER_WINDOW, or the root window
+    HostWindow,         // -window-id ID, also after -root
+    OwnWindow,          // -window, or only settings: a window of the saver's own
+    Help,               // --help, -h: the usage
+    Version,            // --version
+    AddToXScreenSaver,  // --add-to-xscreensaver: list the saver in ~/.xscreensaver
 };
 
 struct Invocation {
@@ -24,13 +31,16 @@ struct Invocation {
     // Preview and HostWindow: the X window to draw in. Configure and ChangePassword: the
     // window the dialog belongs to, or 0 when none was given.
     unsigned long window = 0;
+    // Registry values that stand in for the stored ones in this run: name, stored integer.
+    std::vector<std::pair<std::string, std::int32_t>> settings;
+    std::string display;  // -display NAME; empty: $DISPLAY
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };
 
 struct ParsedCommandLine {
     std::optional<Invocation> invocation;
-    std::string error;  // why there is no invocation
+    std::string error;  // why there is no invocation, one line naming the argument
 };
 
 // `args` are the arguments after the program name.
@@ -40,4 +50,5 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args);
 // nothing for 0, for anything that is not such a number, or for ids above 32 bits.
 std::optional<unsigned long> parseWindowId(std::string_view text);
 
-extern const char usageText[];
+// The usage, every option included.
+std::string usageText();

@@ -1,16 +1,22 @@
 // The program entry of the Linux build. As the Windows screen-saver library does, it reads the
-// command line and runs either the settings dialog or the saver.
+// command line and runs either the settings dialog or the saver; it also answers --help and
+// --version and adds itself to XScreenSaver's list.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "glowmites_version.h"
 #include "platform/dialog.h"
 #include "platform/screensaver.h"
 #include "platform/x11/command_line.h"
+#include "platform/x11/registry_overlay.h"
 #include "platform/x11/saver_host.h"
+#include "platform/x11/xscreensaver_list.h"
 #include "saver/config_dialog.h"
 #include "saver/resource.h"
+#include "saver/settings.h"
 
 namespace {
 
@@ -24,13 +30,21 @@ int runSettingsDialog() {
     return result == dialogStored || result == dialogCancelled ? 0 : 1;
 }
 
+// The saver with the command line's settings standing in for the stored ones.
+int runSaverWith(const Invocation& invocation) {
+    if (!invocation.display.empty())
+        setenv("DISPLAY", invocation.display.c_str(), 1);
+    setRegistryOverlay({settingsRegistryKey, invocation.settings});
+    return runSaver(invocation);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (!parsed.invocation) {
-        std::fprintf(stderr, "glowmites: %s\n%s", parsed.error.c_str(), usageText);
+        std::fprintf(stderr, "glowmites: %s (see glowmites --help)\n", parsed.error.c_str());
         return 2;
     }
     switch (parsed.invocation->mode) {
@@ -41,7 +55,15 @@ int main(int argc, char** argv) {
                 "Glowmites has no password of its own: passwords belong to the system and "
                 "are changed in its settings.");
             return 0;
+        case RunMode::Help:
+            std::fputs(usageText().c_str(), stdout);
+            return 0;
+        case RunMode::Version:
+            std::puts("glowmites " GLOWMITES_VERSION);
+            return 0;
+        case RunMode::AddToXScreenSaver:
+            return addToXScreenSaverList();
         default:
-            return runSaver(*parsed.invocation);
+            return runSaverWith(*parsed.invocation);
     }
 }

@@ -1,6 +1,9 @@
 // The current user's registry on Linux: the registry functions the settings store uses, over
 // the per-user registry file. A key is a snapshot of the file taken when it is opened; a key
 // opened for writing collects its changes and writes the whole file back when it is closed.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/x11/registry_document.h"
 #include "platform/x11/registry_file_io.h"
+#include "platform/x11/registry_overlay.h"
 
 struct RegistryKey {
     std::string path;  // the full key path, root key included
@@ -74,6 +78,28 @@ void reportUnusable(const LoadedFile& loaded, REGSAM access) {
     }
 }
 
+bool sameKeyPath(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The overlay's values for the key at `path`, put into a snapshot that is only read.
+bool applyOverlay(RegistryDocument& document, const std::string& path) {
+    const RegistryOverlay& overlay = registryOverlay();
+    if (overlay.dwordValues.empty() ||
+        !sameKeyPath(path, std::string(currentUser.path) + "\\" + overlay.keyPath))
+        return false;
+    for (const auto& [name, value] : overlay.dwordValues) {
+        const auto u = static_cast<std::uint32_t>(value);
+        setValue(document, path, name, REG_DWORD,
+                 {static_cast<BYTE>(u), static_cast<BYTE>(u >> 8), static_cast<BYTE>(u >> 16),
+                  static_cast<BYTE>(u >> 24)});
+    }
+    return true;
+}
+
 // Opens `subKey` below `parent`, creating it when `create` is set.
 LONG openKey(HKEY parent, LPCSTR subKey, REGSAM access, bool create, PHKEY result,
              LPDWORD disposition) {
@@ -93,7 +119,11 @@ LONG openKey(HKEY parent, LPCSTR subKey, REGSAM access, bool create, PHKEY resul
     LoadedFile loaded = loadFile();
     if (!loaded.fault.empty()) {
         reportUnusable(loaded, access);
-        return ERROR_BADDB;
+        // What the command line sets still holds when the file cannot be read.
+        if (canWrite(access) || create || !applyOverlay(key->document, key->path))
+            return ERROR_BADDB;
+        *result = key.release();
+        return ERROR_SUCCESS;
     }
     if (create && loaded.path.empty()) {
         lastFailure = noFolderReason;
@@ -106,8 +136,10 @@ LONG openKey(HKEY parent, LPCSTR subKey, REGSAM access, bool create, PHKEY resul
         key->changed = createKey(key->document, key->path);
         if (disposition)
             *disposition = key->changed ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    } else if (!keyExists(key->document, key->path)) {
-        return ERROR_FILE_NOT_FOUND;
+    } else {
+        const bool overlaid = !canWrite(access) && applyOverlay(key->document, key->path);
+        if (!overlaid && !keyExists(key->document, key->path))
+            return ERROR_FILE_NOT_FOUND;
     }
     *result = key.release();
     return ERROR_SUCCESS;

@@ -28,10 +28,11 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
 # reads the dialog template as the Linux build does; the package test builds the Debian package
 # (cpack -G DEB needs dpkg-shlibdeps and file) and checks it with lintian; the registry file
 # reader is fuzzed with clang's libFuzzer; the registry's name matching is tested under a Turkish
-# locale built from the locales package's sources.
+# locale built from the locales package's sources; XScreenSaver's daemon hosts the saver in the
+# tests of its list and preview.
 test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
                dpkg-dev file lintian binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
-               clang libclang-rt-14-dev locales)
+               clang libclang-rt-14-dev locales xscreensaver)
 bench_packages=(libbenchmark-dev)
 
 # What the Windows cross build needs, and what its tests under Wine need.

@@ -1,0 +1,181 @@
+// XScreenSaver's glowmites.xml as the build makes it: it offers every setting with the default
+// of the settings table, each through an option the saver takes, and the saver runs with every
+// value the panel can give.
+
+#include <gtest/gtest.h>  // before Xlib, whose None and Bool macros it cannot take
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/command_line.h"
+#include "platform/x11/setting_options.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/screenshot.h"
+#include "support/temp_config.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Attributes = std::map<std::string, std::string>;
+
+struct Element {
+    std::string tag;
+    Attributes attributes;
+};
+
+std::string readXml() {
+    std::ifstream in(XSCREENSAVER_XML, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every <tag .../> or <tag ...> of one of `tags`, with its attributes (name="value").
+std::vector<Element> elements(const std::string& xml, const std::vector<std::string>& tags) {
+    std::vector<Element> found;
+    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        const std::size_t nameEnd = xml.find_first_of(" \t\n/>", at + 1);
+        const std::string tag = xml.substr(at + 1, nameEnd - at - 1);
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+            continue;
+        const std::string body = xml.substr(nameEnd, xml.find('>', nameEnd) - nameEnd);
+        Element element{tag, {}};
+        for (std::size_t equals = body.find("=\""); equals != std::string::npos;
+             equals = body.find("=\"", equals + 1)) {
+            const std::size_t nameStart = body.find_last_of(" \t\n", equals) + 1;
+            const std::size_t close = body.find('"', equals + 2);
+            element.attributes[body.substr(nameStart, equals - nameStart)] =
+                body.substr(equals + 2, close - equals - 2);
+            equals = close;
+        }
+        found.push_back(std::move(element));
+    }
+    return found;
+}
+
+// The option name of an arg="-name %".
+std::string optionOf(const std::string& arg) {
+    EXPECT_TRUE(arg.starts_with("-") && arg.ends_with(" %")) << arg;
+    return arg.substr(1, arg.size() - 3);
+}
+
+// What the saver reads from `args` after XScreenSaver's -root; fails the test when refused.
+std::vector<std::pair<std::string, std::int32_t>> settingsOf(std::vector<std::string_view> args) {
+    args.insert(args.begin(), "-root");
+    const ParsedCommandLine parsed = parseCommandLine(args);
+    EXPECT_TRUE(parsed.invocation) << parsed.error;
+    return parsed.invocation ? parsed.invocation->settings
+                             : std::vector<std::pair<std::string, std::int32_t>>{};
+}
+
+TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
+    const std::string xml = readXml();
+    ASSERT_FALSE(xml.empty()) << XSCREENSAVER_XML;
+    const std::vector<Element> screensaver = elements(xml, {"screensaver"});
+    ASSERT_EQ(screensaver.size(), 1u);
+    EXPECT_EQ(screensaver[0].attributes.at("name"), "glowmites");
+    EXPECT_EQ(screensaver[0].attributes.at("gl"), "yes");
+    EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("glowmites /c"), std::string::npos);
+
+    std::multiset<std::string> offered;
+    for (const Element& number : elements(xml, {"number"})) {
+        const Attributes& a = number.attributes;
+        const std::string name = optionOf(a.at("arg"));
+        SCOPED_TRACE(name);
+        offered.insert(name);
+        const SettingOption* option = findSettingOption(name);
+        ASSERT_NE(option, nullptr);
+        EXPECT_EQ(a.at("id"), option->valueName);
+        EXPECT_TRUE(a.at("type") == "slider" || a.at("type") == "spinbutton");
+        const int low = std::stoi(a.at("low")), high = std::stoi(a.at("high"));
+        EXPECT_EQ(std::stoi(a.at("default")), option->defaultStored);
+        EXPECT_LE(low, option->defaultStored);
+        EXPECT_GE(high, option->defaultStored);
+        EXPECT_FALSE(a.at("_label").empty());
+        for (const std::string& value : {a.at("low"), a.at("high")}) {
+            const auto settings = settingsOf({"-" + name, value});
+            ASSERT_EQ(settings.size(), 1u);
+            EXPECT_EQ(settings[0].first, option->valueName);
+            EXPECT_EQ(settings[0].second, std::stoi(value));
+        }
+    }
+    const std::vector<Element> booleans = elements(xml, {"boolean"});
+    ASSERT_EQ(booleans.size(), 1u);
+    const Attributes& flag = booleans[0].attributes;
+    EXPECT_EQ(flag.at("_label"), "Draw baits");
+    const SettingOption* drawBait = findSettingOption("draw-bait");
+    ASSERT_NE(drawBait, nullptr);
+    // Unchecked is the default, so only checking it adds an option, which sets the flag.
+    EXPECT_EQ(drawBait->defaultStored, 0);
+    ASSERT_EQ(flag.count("arg-unset"), 0u);
+    const auto checked = settingsOf({flag.at("arg-set")});
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0], std::make_pair(std::string("draw_bait"), 1));
+    offered.insert("draw-bait");
+
+    std::multiset<std::string> every;
+    for (const SettingOption& option : settingOptions())
+        every.insert(option.name);
+    EXPECT_EQ(offered, every);
+}
+
+// The saver started as XScreenSaver would start it with every control at one end of its range.
+TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
+    const std::string xml = readXml();
+    const XvfbServer server("640x480x24");
+    Display* display = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    const TempConfigHome home;
+    home.writeRegistry(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+        "\"fsize\"=dword:00000019\r\n");
+    const auto stored = home.contents();
+    for (const char* end : {"low", "high"}) {
+        SCOPED_TRACE(end);
+        std::vector<std::string> argv = {GLOWMITES_PROGRAM, "-root"};
+        for (const Element& number : elements(xml, {"number"})) {
+            argv.push_back("-" + optionOf(number.attributes.at("arg")));
+            argv.push_back(number.attributes.at(end));
+        }
+        for (const Element& flag : elements(xml, {"boolean"}))
+            argv.push_back(flag.attributes.at("arg-set"));
+        ChildProcess saver(argv, {{"DISPLAY", server.display()},
+                                  {"XSCREENSAVER_WINDOW", std::to_string(window)},
+                                  {"XDG_CONFIG_HOME", home.path()}});
+        // At the high end the scene is full and bright; at the low end one frame a second
+        // shows few Glowmites, so only a clean run is asked of it.
+        if (std::string(end) == "high") {
+            EXPECT_TRUE(eventually(
+                [&] { return takeScreenshot(server.display(), window).litColouredPixels() > 50; },
+                5s))
+                << saver.errorOutput();
+        } else {
+            std::this_thread::sleep_for(1500ms);
+        }
+        ASSERT_TRUE(saver.running()) << saver.errorOutput();
+        saver.signal(SIGTERM);
+        EXPECT_EQ(saver.waitForExit(5s), 0);
+        EXPECT_EQ(saver.errorOutput(), "");
+    }
+    EXPECT_EQ(home.contents(), stored) << "the settings given on the command line were saved";
+    XCloseDisplay(display);
+}
+
+}  // namespace
