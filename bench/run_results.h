@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// Every benchmark runs this many times, each draw alternating with its replay; the table shows
+// Every benchmark runs this many times, each draw alternating with its floors; the table shows
 // the least time of them, since other work on a shared machine only ever adds time.
 inline constexpr int benchmarkRounds = 5;
 
