@@ -1,7 +1,9 @@
 #include "bench/summary_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "bench/bench_scene.h"
 #include "bench/copy_bandwidth.h"
@@ -37,9 +39,19 @@ struct Scene {
     int fps;
 };
 
+// The median of the rounds' ratios: each round of the Tails runs right before its round of the
+// floor, so a ratio compares two runs under much the same load from the rest of the machine.
 double tailRatio(const RunResults& r, const Scene& s) {
-    return r.seconds(tailBenchmarkName(s.population, s.fps)) /
-           r.seconds(tailFloorBenchmarkName(s.population, s.fps));
+    const std::vector<double> tails = r.rounds(tailBenchmarkName(s.population, s.fps));
+    const std::vector<double> floors = r.rounds(tailFloorBenchmarkName(s.population, s.fps));
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < tails.size() && k < floors.size(); ++k)
+        ratios.push_back(tails[k] / floors[k]);
+    if (ratios.empty())
+        return std::nan("");
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t middle = ratios.size() / 2;
+    return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
 }
 
 double nanosecondsPerSample(const RunResults& r, const Population& population, int fps) {
@@ -54,7 +66,7 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
     std::printf("Machine: %s\n\n", machine.c_str());
     std::printf(
         "| Glowmites | fps | samples per Tail | step ms | step ns per sample "
-        "| draw 64x64 ms | Tails ms | indexed floor ms | Tails ÷ floor "
+        "| draw 64x64 ms | Tails ms | indexed floor ms | Tails ÷ floor, median of rounds "
         "| draw 1920x1080 ms | fragments (millions) | fill floor ms | draw ÷ fill floor "
         "| peak MiB: World | and drawn |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -93,9 +105,10 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
     const std::string mostLabel = populationLabel(most);
     // Ratios get three decimals, so that one just past its goal does not print as the goal.
     std::printf("\n| Target | Measured | Goal | Met |\n|---|---|---|---|\n");
-    std::printf("| Tails ÷ their indexed floor, 64x64, worst scene | %s | ≤ %.2f | %s |\n",
-                number(worstTails, 3).c_str(), tailGoal,
-                verdict(worstTails, worstTails <= tailGoal));
+    std::printf(
+        "| Tails ÷ their indexed floor, 64x64, median of the rounds, worst scene | %s | ≤ %.2f | "
+        "%s |\n",
+        number(worstTails, 3).c_str(), tailGoal, verdict(worstTails, worstTails <= tailGoal));
     for (const int fps : frameRates) {
         const double growth =
             nanosecondsPerSample(r, most, fps) / nanosecondsPerSample(r, thousand, fps);
