@@ -3,8 +3,11 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
+#include "bench/fill_floor.h"
 #include "bench/run_results.h"
-#include "bench/vertex_stream.h"
+#include "bench/tail_floor.h"
 #include "world/world.h"
 
 namespace {
@@ -36,20 +39,44 @@ void drawFrames(benchmark::State& state, SceneKey key) {
     }
 }
 
-// The capture is kept for the later rounds on the same scene.
-void replayFrames(benchmark::State& state, SceneKey key) {
+void tailFrames(benchmark::State& state, SceneKey key) {
+    useScene(key);
+    for (auto _ : state) {
+        world.applyCamera();
+        drawWorldTails();
+        glFinish();
+    }
+}
+
+// The meshes are kept for the later rounds on the same scene.
+void tailFloorFrames(benchmark::State& state, SceneKey key) {
     static int capturedScene = 0;
-    static VertexStream stream;
+    static TailFloor floor;
     if (const int scene = useScene(key); scene != capturedScene) {
-        stream = VertexStream::capture();
+        floor = TailFloor::capture();
         capturedScene = scene;
     }
     for (auto _ : state) {
         world.applyCamera();
-        stream.replay();
+        floor.draw();
         glFinish();
     }
-    state.counters["vertices"] = static_cast<double>(stream.vertexCount());
+}
+
+// As many fragments as the scene's frame makes, counted once per scene.
+void fillFloorFrames(benchmark::State& state, SceneKey key) {
+    static int countedScene = 0;
+    static std::uint64_t fragments = 0;
+    if (const int scene = useScene(key); scene != countedScene) {
+        world.applyCamera();
+        fragments = fragmentsOfWorldDraw();
+        countedScene = scene;
+    }
+    for (auto _ : state) {
+        fillFragments(fragments);
+        glFinish();
+    }
+    state.counters["fragments"] = static_cast<double>(fragments);
 }
 
 }  // namespace
@@ -62,8 +89,16 @@ std::string drawBenchmarkName(const Population& population, int fps, const Viewp
     return "draw/" + sceneName(population, fps) + "/" + viewportName(viewport);
 }
 
-std::string replayBenchmarkName(const Population& population, int fps, const Viewport& viewport) {
-    return "replay/" + sceneName(population, fps) + "/" + viewportName(viewport);
+std::string tailBenchmarkName(const Population& population, int fps) {
+    return "tails/" + sceneName(population, fps) + "/" + viewportName(smallViewport);
+}
+
+std::string tailFloorBenchmarkName(const Population& population, int fps) {
+    return "tail-floor/" + sceneName(population, fps) + "/" + viewportName(smallViewport);
+}
+
+std::string fillFloorBenchmarkName(const Population& population, int fps) {
+    return "fill-floor/" + sceneName(population, fps) + "/" + viewportName(screenViewport);
 }
 
 void registerFrameBenchmarks() {
@@ -78,22 +113,25 @@ void registerFrameBenchmarks() {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    // A draw and its replay share one scene that nothing steps in between, so both draw the
-    // same frame: the one right after the warm-up.
+    // A draw and its floors share one scene that nothing steps in between, so all draw the
+    // same frame: the one right after the warm-up. Their rounds alternate.
+    const auto add = [](const std::string& name, auto function, const SceneKey& key) {
+        benchmark::RegisterBenchmark(name.c_str(), function, key)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    };
     for (const Population& population : populations) {
         for (const int fps : frameRates) {
-            for (const Viewport& viewport : {smallViewport, screenViewport}) {
-                const SceneKey key{population, fps, viewport};
-                for (int round = 0; round < benchmarkRounds; ++round) {
-                    benchmark::RegisterBenchmark(
-                        drawBenchmarkName(population, fps, viewport).c_str(), drawFrames, key)
-                        ->UseRealTime()
-                        ->Unit(benchmark::kMillisecond);
-                    benchmark::RegisterBenchmark(
-                        replayBenchmarkName(population, fps, viewport).c_str(), replayFrames, key)
-                        ->UseRealTime()
-                        ->Unit(benchmark::kMillisecond);
-                }
+            const SceneKey small{population, fps, smallViewport};
+            for (int round = 0; round < benchmarkRounds; ++round) {
+                add(drawBenchmarkName(population, fps, smallViewport), drawFrames, small);
+                add(tailBenchmarkName(population, fps), tailFrames, small);
+                add(tailFloorBenchmarkName(population, fps), tailFloorFrames, small);
+            }
+            const SceneKey screen{population, fps, screenViewport};
+            for (int round = 0; round < benchmarkRounds; ++round) {
+                add(drawBenchmarkName(population, fps, screenViewport), drawFrames, screen);
+                add(fillFloorBenchmarkName(population, fps), fillFloorFrames, screen);
             }
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The frame benchmarks: stepping the World, drawing it, and drawing its captured vertex
-// stream again, for every scene. Names are kind/population/fps[/WIDTHxHEIGHT].
+// The frame benchmarks, for every scene: stepping the World; drawing it; drawing its Tails alone
+// against the floor of submitting the same triangles ready-made; and filling as many fragments
+// as its frame makes. Names are kind/population/fps[/WIDTHxHEIGHT].
 
 #include <string>
 
@@ -11,4 +12,6 @@ void registerFrameBenchmarks();
 
 std::string stepBenchmarkName(const Population& population, int fps);
 std::string drawBenchmarkName(const Population& population, int fps, const Viewport& viewport);
-std::string replayBenchmarkName(const Population& population, int fps, const Viewport& viewport);
+std::string tailBenchmarkName(const Population& population, int fps);
+std::string tailFloorBenchmarkName(const Population& population, int fps);
+std::string fillFloorBenchmarkName(const Population& population, int fps);

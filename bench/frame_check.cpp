@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bench/bench_scene.h"
-#include "bench/vertex_stream.h"
+#include "bench/world_feedback.h"
 #include "tools/offscreen_frame.h"
 #include "tools/world_frames.h"
 #include "world/world.h"

@@ -27,6 +27,11 @@ double RunResults::seconds(const std::string& benchmark) const {
     return *std::min_element(found->second.begin(), found->second.end());
 }
 
+std::vector<double> RunResults::rounds(const std::string& benchmark) const {
+    const auto found = seconds_.find(benchmark);
+    return found == seconds_.end() ? std::vector<double>{} : found->second;
+}
+
 double RunResults::counter(const std::string& benchmark, const std::string& name) const {
     const auto found = counters_.find(benchmark);
     if (found == counters_.end())

@@ -1,7 +1,9 @@
 #include "bench/summary_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "bench/bench_scene.h"
 #include "bench/copy_bandwidth.h"
@@ -10,7 +12,7 @@
 
 namespace {
 
-constexpr double drawGoal = 1.15;      // draw ÷ replay
+constexpr double tailGoal = 1.1;       // the Tails ÷ their indexed floor
 constexpr double flatnessGoal = 0.20;  // step per sample, the most Glowmites against 1,000
 constexpr double bandwidthGoal = 1.5;  // step ÷ the time to copy every sample once
 constexpr double memoryGoalKiB = 10;   // per Glowmite with 60 fps Tails
@@ -37,9 +39,19 @@ struct Scene {
     int fps;
 };
 
-double drawRatio(const RunResults& r, const Scene& s, const Viewport& v) {
-    return r.seconds(drawBenchmarkName(s.population, s.fps, v)) /
-           r.seconds(replayBenchmarkName(s.population, s.fps, v));
+// The median of the rounds' ratios: each round of the Tails runs right before its round of the
+// floor, so a ratio compares two runs under much the same load from the rest of the machine.
+double tailRatio(const RunResults& r, const Scene& s) {
+    const std::vector<double> tails = r.rounds(tailBenchmarkName(s.population, s.fps));
+    const std::vector<double> floors = r.rounds(tailFloorBenchmarkName(s.population, s.fps));
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < tails.size() && k < floors.size(); ++k)
+        ratios.push_back(tails[k] / floors[k]);
+    if (ratios.empty())
+        return std::nan("");
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t middle = ratios.size() / 2;
+    return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
 }
 
 double nanosecondsPerSample(const RunResults& r, const Population& population, int fps) {
@@ -54,34 +66,37 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
     std::printf("Machine: %s\n\n", machine.c_str());
     std::printf(
         "| Glowmites | fps | samples per Tail | step ms | step ns per sample "
-        "| draw 64x64 ms | replay ms | draw ÷ replay "
-        "| draw 1920x1080 ms | replay ms | draw ÷ replay | peak MiB: World | and drawn |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    double worstDraw = std::nan("");
+        "| draw 64x64 ms | Tails ms | indexed floor ms | Tails ÷ floor, median of rounds "
+        "| draw 1920x1080 ms | fragments (millions) | fill floor ms | draw ÷ fill floor "
+        "| peak MiB: World | and drawn |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    double worstTails = std::nan("");
     for (const Population& population : populations) {
         for (const int fps : frameRates) {
             const Scene s{population, fps};
             const std::string step = stepBenchmarkName(population, fps);
+            const std::string fill = fillFloorBenchmarkName(population, fps);
+            const double screenDraw = r.seconds(drawBenchmarkName(population, fps, screenViewport));
+            const double tails = tailRatio(r, s);
+            if (std::isnan(worstTails) || tails > worstTails)
+                worstTails = tails;
             const auto peak = peaks.find({population.glowmites, fps});
+            const bool measured = peak != peaks.end();
             std::printf(
-                "| %s | %d | %s | %s | %s", populationLabel(population).c_str(), fps,
+                "| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+                populationLabel(population).c_str(), fps,
                 number(r.counter(step, "samples") / r.counter(step, "glowmites"), 1).c_str(),
                 milliseconds(r.seconds(step)).c_str(),
-                number(nanosecondsPerSample(r, population, fps), 2).c_str());
-            for (const Viewport& v : {smallViewport, screenViewport}) {
-                const double ratio = drawRatio(r, s, v);
-                if (std::isnan(worstDraw) || ratio > worstDraw)
-                    worstDraw = ratio;
-                std::printf(
-                    " | %s | %s | %s",
-                    milliseconds(r.seconds(drawBenchmarkName(population, fps, v))).c_str(),
-                    milliseconds(r.seconds(replayBenchmarkName(population, fps, v))).c_str(),
-                    number(ratio, 2).c_str());
-            }
-            const bool measured = peak != peaks.end();
-            std::printf(" | %s | %s |\n",
-                        measured ? number(peak->second.worldKiB / 1024.0, 1).c_str() : "–",
-                        measured ? number(peak->second.drawnKiB / 1024.0, 1).c_str() : "–");
+                number(nanosecondsPerSample(r, population, fps), 2).c_str(),
+                milliseconds(r.seconds(drawBenchmarkName(population, fps, smallViewport))).c_str(),
+                milliseconds(r.seconds(tailBenchmarkName(population, fps))).c_str(),
+                milliseconds(r.seconds(tailFloorBenchmarkName(population, fps))).c_str(),
+                number(tails, 2).c_str(), milliseconds(screenDraw).c_str(),
+                number(r.counter(fill, "fragments") / 1e6, 1).c_str(),
+                milliseconds(r.seconds(fill)).c_str(),
+                number(screenDraw / r.seconds(fill), 2).c_str(),
+                measured ? number(peak->second.worldKiB / 1024.0, 1).c_str() : "–",
+                measured ? number(peak->second.drawnKiB / 1024.0, 1).c_str() : "–");
         }
     }
 
@@ -90,8 +105,10 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
     const std::string mostLabel = populationLabel(most);
     // Ratios get three decimals, so that one just past its goal does not print as the goal.
     std::printf("\n| Target | Measured | Goal | Met |\n|---|---|---|---|\n");
-    std::printf("| draw ÷ replay, worst scene | %s | ≤ %.2f | %s |\n", number(worstDraw, 3).c_str(),
-                drawGoal, verdict(worstDraw, worstDraw <= drawGoal));
+    std::printf(
+        "| Tails ÷ their indexed floor, 64x64, median of the rounds, worst scene | %s | ≤ %.2f | "
+        "%s |\n",
+        number(worstTails, 3).c_str(), tailGoal, verdict(worstTails, worstTails <= tailGoal));
     for (const int fps : frameRates) {
         const double growth =
             nanosecondsPerSample(r, most, fps) / nanosecondsPerSample(r, thousand, fps);

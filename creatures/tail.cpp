@@ -1,11 +1,10 @@
 #include "creatures/tail.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "creatures/tail_mesh.h"
 #include "util/prefetch.h"
 #include "world/limits.h"
 #include "world/world.h"
@@ -43,35 +42,9 @@ void Tail::prefetch() const {
 }
 
 void Tail::draw() {
-    if (points.size() < 2)
-        return;
-    const Settings& s = world.settings;
-    const double w = s.tail_width;
-    const double g = s.tail_width * s.glow_factor;
-    const double smearScale = 2 * s.fsize * world.wind.x;
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const TailPoint& a = points[i];
-        const TailPoint& b = points[i + 1];
-        const double t = a.age / s.tail_length;
-        const double smear = smearScale * t * t;
-        const float alpha = static_cast<float>(std::min(0.9 - t, s.tail_opaq));
-        const double eL = smear > 0 ? 0 : smear;
-        const double eR = smear > 0 ? smear : 0;
-        const double ha = a.glow ? g : w;
-        const double hb = b.glow ? g : w;
-        glBegin(GL_QUAD_STRIP);
-        glColor4f(a.rgba.red, a.rgba.green, a.rgba.blue, 0);
-        glVertex3d(a.position.x - ha + eL, a.position.y, a.position.z);
-        glColor4f(b.rgba.red, b.rgba.green, b.rgba.blue, 0);
-        glVertex3d(b.position.x - hb + eL, b.position.y, b.position.z);
-        glColor4f(a.rgba.red, a.rgba.green, a.rgba.blue, alpha);
-        glVertex3d(a.position.x, a.position.y, a.position.z);
-        glColor4f(b.rgba.red, b.rgba.green, b.rgba.blue, alpha);
-        glVertex3d(b.position.x, b.position.y, b.position.z);
-        glColor4f(a.rgba.red, a.rgba.green, a.rgba.blue, 0);
-        glVertex3d(a.position.x + ha + eR, a.position.y, a.position.z);
-        glColor4f(b.rgba.red, b.rgba.green, b.rgba.blue, 0);
-        glVertex3d(b.position.x + hb + eR, b.position.y, b.position.z);
-        glEnd();
-    }
+    // One mesh for every Tail, kept from frame to frame; one call per Tail keeps the drawing
+    // order, each Tail right after its own Glowmite's glyph.
+    static TailMesh mesh;
+    buildTailMesh(*this, mesh);
+    drawTailMesh(mesh);
 }

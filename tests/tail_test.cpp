@@ -9,9 +9,9 @@
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "support/feedback.h"
-#include "tools/offscreen_frame.h"
 #include "support/quad_strips.h"
 #include "support/world_fixture.h"
+#include "tools/offscreen_frame.h"
 #include "world/world.h"
 
 namespace {
@@ -218,6 +218,31 @@ TEST_F(TailTest, StripsNewestFirstWithTheirColoursAndWidths) {
     ASSERT_EQ(s.size(), 2u);
     expectStrip(s[0], a, b, 2.5, 2.5, 0, 0, 0.6f);
     expectStrip(s[1], b, c, 2.5, 2.5, 0, 0, 0.6f);  // t = 0.2: still capped at tail_opaq
+}
+
+// Tails of different lengths drawn one after the other, as in a frame: each draws its own
+// segments only, and none leaves vertex or colour arrays switched on for what comes next.
+TEST_F(TailTest, EachTailOfAFrameDrawsOnlyItsOwnSegments) {
+    world.settings.tail_length = 2;
+    world.settings.tail_width = 1;
+    const TailPoint a{{0, 0, 0}, red, 0, false};
+    const TailPoint b{{0, 10, 0}, teal, 0.2, false};
+    const TailPoint c{{0, 20, 0}, red, 0.4, false};
+    const TailPoint d{{0, 30, 0}, teal, 0.6, false};
+    const auto longer = fadingTail({a, b, c, d});
+    const TailPoint e{{50, 0, 0}, teal, 0, false};
+    const TailPoint f{{50, -10, 0}, red, 0.2, false};
+    const auto shorter = fadingTail({e, f});
+    const auto s = quadStrips(captureObjectFeedback([&] {
+        longer->draw();
+        shorter->draw();
+        longer->draw();
+    }));
+    ASSERT_EQ(s.size(), 7u);
+    expectStrip(s[3], e, f, 1, 1, 0, 0, 0.6f);
+    expectStrip(s[6], c, d, 1, 1, 0, 0, 0.6f);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
 }
 
 TEST_F(TailTest, TheWindSmearsTheDownwindEdge) {

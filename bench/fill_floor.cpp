@@ -1,0 +1,89 @@
+#include "bench/fill_floor.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "world/world.h"
+
+namespace {
+
+// Queries are OpenGL 1.5, beyond what the saver itself uses, so they are looked up here.
+template <typename Function>
+Function entryPoint(const char* name) {
+    const auto function = reinterpret_cast<Function>(OSMesaGetProcAddress(name));
+    if (!function)
+        throw std::runtime_error(std::string("no ") + name + " in this OpenGL");
+    return function;
+}
+
+struct Vertex {
+    float x, y;
+    float red, green, blue, alpha;
+};
+
+// One quad from the bottom of the viewport up to `top` (in normalised device coordinates).
+void addQuad(std::vector<Vertex>& vertices, float top) {
+    const Vertex corners[4] = {{-1, -1, 0.2f, 0.1f, 0.05f, 0.02f},
+                               {1, -1, 0.05f, 0.2f, 0.1f, 0.03f},
+                               {1, top, 0.1f, 0.05f, 0.2f, 0.02f},
+                               {-1, top, 0.2f, 0.2f, 0.05f, 0.03f}};
+    for (const int corner : {0, 1, 2, 0, 2, 3})
+        vertices.push_back(corners[corner]);
+}
+
+}  // namespace
+
+std::uint64_t fragmentsOfWorldDraw() {
+    const auto genQueries = entryPoint<PFNGLGENQUERIESPROC>("glGenQueries");
+    const auto beginQuery = entryPoint<PFNGLBEGINQUERYPROC>("glBeginQuery");
+    const auto endQuery = entryPoint<PFNGLENDQUERYPROC>("glEndQuery");
+    const auto queryResult = entryPoint<PFNGLGETQUERYOBJECTUIVPROC>("glGetQueryObjectuiv");
+    const auto deleteQueries = entryPoint<PFNGLDELETEQUERIESPROC>("glDeleteQueries");
+    GLuint query = 0;
+    genQueries(1, &query);
+    beginQuery(GL_SAMPLES_PASSED, query);
+    world.draw();
+    endQuery(GL_SAMPLES_PASSED);
+    GLuint fragments = 0;
+    queryResult(query, GL_QUERY_RESULT, &fragments);
+    deleteQueries(1, &query);
+    return fragments;
+}
+
+void fillFragments(std::uint64_t fragments) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const std::uint64_t perQuad = static_cast<std::uint64_t>(viewport[2]) * viewport[3];
+    if (perQuad == 0)
+        return;
+    static std::vector<Vertex> vertices;
+    vertices.clear();
+    for (std::uint64_t k = 0; k < fragments / perQuad; ++k)
+        addQuad(vertices, 1);
+    if (const std::uint64_t rest = fragments % perQuad; rest > 0)
+        addQuad(vertices, -1 + 2 * static_cast<float>(rest) / static_cast<float>(perQuad));
+    if (vertices.empty())
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &vertices[0].x);
+    glColorPointer(4, GL_FLOAT, sizeof(Vertex), &vertices[0].red);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
