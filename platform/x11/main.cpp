@@ -9,6 +9,7 @@
 #include "platform/screensaver.h"
 #include "platform/x11/command_line.h"
 #include "platform/x11/saver_host.h"
+#include "platform/x11/standard_descriptors.h"
 #include "saver/resource.h"
 
 namespace {
@@ -24,6 +25,7 @@ int runSettingsDialog() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (!parsed.invocation) {
