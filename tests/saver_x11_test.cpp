@@ -491,6 +491,30 @@ TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
     }
 }
 
+TEST_F(SaverOnX, AnInputOnlyWindowCannotBeDrawnOn) {
+    XSetWindowAttributes attributes = {};
+    const Window inputOnly = XCreateWindow(display_, root_, 0, 0, 200, 100, 0, 0, InputOnly,
+                                           CopyFromParent, 0, &attributes);
+    XMapWindow(display_, inputOnly);
+    XSync(display_, False);
+    const std::string id = hexId(inputOnly);
+    const struct {
+        std::vector<std::string> args;
+        ChildProcess::Environment environment;
+    } cases[] = {
+        {{"-window-id", id}, {}},
+        {{"/p", std::to_string(inputOnly)}, {}},
+        {{"-root"}, {{"XSCREENSAVER_WINDOW", id}}},
+    };
+    for (const auto& c : cases) {
+        auto saver = startSaver(c.args, c.environment);
+        EXPECT_EQ(saver->waitForExit(within(5s)), 1) << c.args[0];
+        EXPECT_NE(saver->errorOutput().find("window " + id + " is an input-only window"),
+                  std::string::npos)
+            << c.args[0] << ": " << saver->errorOutput();
+    }
+}
+
 TEST(SaverWithoutX, SaysWhyItCannotStart) {
     TempConfigHome configHome;
     XvfbServer withoutGlx("320x240x24", {"-extension", "GLX"});

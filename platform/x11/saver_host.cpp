@@ -357,6 +357,14 @@ int runSaver(const Invocation& invocation) {
                          *host, displayName);
             return 1;
         }
+        // Neither it nor a child of it can show anything.
+        if (hostAttributes->c_class == InputOnly) {
+            std::fprintf(stderr,
+                         "glowmites: window 0x%lx is an input-only window, which cannot be drawn "
+                         "on\n",
+                         *host);
+            return 1;
+        }
     }
     const int screen = hostAttributes ? XScreenNumberOfScreen(hostAttributes->screen)
                                       : DefaultScreen(display.get());
