@@ -282,4 +282,23 @@ TEST(HostFaults, StartedWithoutStandardDescriptorsItStillRunsUntilAsked) {
     EXPECT_EQ(saver.waitForExit(2s), 0);
 }
 
+TEST(HostFaults, WithoutUsableOpenGLItSaysSoOnceAndRunsUntilAsked) {
+    // Xvfb offers no indirect OpenGL, so the saver gets no context at all.
+    TempConfigHome config;
+    config.writeRegistry(fastFramesRegistry);
+    XvfbServer server("640x480x24");
+    ChildProcess::Environment environment = server.environment();
+    environment.emplace_back("LIBGL_ALWAYS_INDIRECT", "1");
+    ChildProcess saver({GLOWMITES_PROGRAM, "-window"}, environment);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(saver.running()) << saver.errorOutput();
+    saver.signal(SIGTERM);
+    EXPECT_EQ(saver.waitForExit(2s), 0);
+    const std::string said = "no usable OpenGL";
+    const std::string errors = saver.errorOutput();
+    const std::size_t at = errors.find(said);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, at + 1), std::string::npos) << errors;
+}
+
 }  // namespace
