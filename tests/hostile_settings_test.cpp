@@ -72,6 +72,12 @@ TEST_P(HostileSetting, KeepsDrawingWithinTheCeilings) {
     EXPECT_LE(world.baits.size(), maxBaits);
     EXPECT_LE(world.glowmites.size(), maxGlowmites);
     EXPECT_LE(world.glowmites.size() + world.fadingTails.size(), maxGlowmites);
+    std::size_t samples = 0;
+    for (const auto& mite : world.glowmites)
+        samples += mite->tail->points.size();
+    for (const auto& tail : world.fadingTails)
+        samples += tail->points.size();
+    EXPECT_LE(samples, maxSamplesInAllTails);
     EXPECT_TRUE(std::isfinite(world.now));
     EXPECT_TRUE(std::isfinite(world.cameraAngle));
     const auto faults = sceneFaults();

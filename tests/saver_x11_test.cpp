@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/combined_settings.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
@@ -465,6 +466,46 @@ INSTANTIATE_TEST_SUITE_P(Closing, OwnWindow,
                                          ClosingWay{"WindowManager", closeByWindowManager}),
                          [](const testing::TestParamInfo<ClosingWay>& info) {
                              return info.param.name;
+                         });
+
+// ---- Settings that multiply ----------------------------------------------------------------
+
+// The host sees input and signals only between frames, so each frame's work must stay bounded
+// whatever the settings: a key still ends /s, and SIGTERM -root, within a second.
+class CombinedSettings : public SaverOnX,
+                         public testing::WithParamInterface<SettingsCombination> {};
+
+TEST_P(CombinedSettings, AKeyOrSigtermEndsTheSaverWithinASecond) {
+    configHome_.writeRegistry(registryFileWith(GetParam().values));
+    constexpr long memoryLimitKiB = 1024 * 1024;
+    const struct {
+        const char* mode;
+        bool byKey;
+    } ways[] = {{"/s", true}, {"-root", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mode);
+        auto saver = startSaver({way.mode}, {{"LP_NUM_THREADS", "0"}});
+        std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow to full length
+        ASSERT_TRUE(saver->running()) << saver->errorOutput();
+        const auto sent = Clock::now();
+        if (way.byKey) {
+            xdotool({"key", "space"});
+        } else {
+            saver->signal(SIGTERM);
+        }
+        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+        const auto took = std::chrono::duration<double>(Clock::now() - sent);
+        EXPECT_LE(took, within(1s));
+        EXPECT_LT(saver->peakResidentKiB().value_or(0), memoryLimitKiB);
+        std::printf("%s %s: ended %.3f s after the %s, peak %ld MiB\n", GetParam().name, way.mode,
+                    took.count(), way.byKey ? "key" : "signal",
+                    saver->peakResidentKiB().value_or(0) / 1024);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettings, testing::ValuesIn(hostileCombinations()),
+                         [](const testing::TestParamInfo<SettingsCombination>& info) {
+                             return std::string(info.param.name);
                          });
 
 // ---- Runs that cannot start ----------------------------------------------------------------
