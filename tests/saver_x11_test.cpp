@@ -508,6 +508,25 @@ INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettings, testing::ValuesIn(hostileCo
                              return std::string(info.param.name);
                          });
 
+TEST_F(SaverOnX, AWindowGrownPastWhatOpenGLDrawsEndsTheRunWithAMessage) {
+    auto saver = startSaver({"-window"});
+    const auto window = topLevelWindow([&](Window w) {
+        char* name = nullptr;
+        const bool named = XFetchName(display_, w, &name) && std::string(name) == "Glowmites";
+        if (name)
+            XFree(name);
+        return named;
+    });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(showsScene(*window, within(3s)));
+    xdotool({"windowsize", hexId(*window), "32767", "32767"});
+    EXPECT_EQ(saver->waitForExit(within(5s)), 1);
+    EXPECT_NE(saver->errorOutput().find("the window has grown to 32767x32767 pixels, beyond"),
+              std::string::npos)
+        << saver->errorOutput();
+    EXPECT_LT(saver->peakResidentKiB().value_or(0), 1024 * 1024);
+}
+
 // ---- Runs that cannot start ----------------------------------------------------------------
 
 TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
