@@ -228,6 +228,74 @@ TEST(Step, CreaturesMoveAfterTheEventInTheSameSubStep) {
     }
 }
 
+TEST(Step, GlowmitesFollowTheirBaitsAsMovedAndTailsDriftInTheMovedWind) {
+    // In one sub-step the wind moves first, then every Bait, then every Glowmite (which reads
+    // its leader's colour of this sub-step), then the fading Tails (which drift in this
+    // sub-step's wind).
+    constexpr double dt = 0.0625;
+    quietScene(9);
+    for (int i = 0; i < 3; ++i)
+        world.step(dt);
+    world.settings.tail_length = 2;
+    world.fadingTails.push_back(std::make_unique<Tail>(nullptr));
+    world.fadingTails.back()->points.push_front({{0, 0, 0}, {}, 1, false});
+    world.wind = {1, -1, 0.5};
+    world.windDrift = {1, -1, -1};
+    // Followers at rest take their leader's hue less 20 degrees, and a leader turns its hue by
+    // 10 degrees in the sub-step: which hue a follower took tells when it read it.
+    for (const auto& bait : world.baits) {
+        bait->nextModeTime = 1e9;
+        bait->followerSpeed = 0;
+        bait->hueRate = 10 / dt;
+    }
+    world.step(dt);
+
+    const Vec3 wind{1 + dt, -1 - dt, 0.5 - dt};
+    EXPECT_EQ(world.wind, wind);
+    const double t = (1 + dt) / 2;
+    EXPECT_EQ(world.fadingTails.back()->points.front().position, wind * (t * t));
+    ASSERT_FALSE(world.glowmites.empty());
+    for (const auto& mite : world.glowmites)
+        EXPECT_FLOAT_EQ(mite->hsva.hue, wrappedHue(mite->leader->hsva.hue - 20));
+    world.reset();
+}
+
+TEST(Draw, BaitsThenEachGlowmiteWithItsTailThenTheFadingTails) {
+    OffscreenFrame gl(64, 64);
+    world.reset();
+    useBoundsOf800x600();
+    world.settings.draw_bait = true;
+    world.settings.tail_length = 100;
+    seedRandom(4);
+    world.baits.push_back(std::make_unique<Bait>());
+    world.baits[0]->position = {-300, 0, 0};
+    for (const double x : {-100.0, 100.0}) {
+        world.glowmites.push_back(std::make_unique<Glowmite>(world.baits[0].get(), Vec3{}, 0));
+        Glowmite& mite = *world.glowmites.back();
+        for (const double y : {0.0, 10.0}) {
+            mite.position = {x, y, 0};
+            mite.tail->update(0.05);
+        }
+    }
+    world.fadingTails.push_back(std::make_unique<Tail>(nullptr));
+    for (const double y : {0.0, 10.0})
+        world.fadingTails.back()->points.push_front({{300, y, 0}, {1, 1, 1, 1}, 0, false});
+
+    // Each polygon named by what drew it, told apart by where it lies.
+    const auto polygons = captureObjectFeedback([] { world.draw(); });
+    std::vector<int> order;
+    for (const FeedbackPolygon& polygon : polygons) {
+        double x = 0;
+        for (const FeedbackVertex& v : polygon)
+            x += v.x / static_cast<double>(polygon.size());
+        const int drawer = static_cast<int>(std::lround((x + 300) / 200));  // 0..3
+        if (order.empty() || order.back() != drawer)
+            order.push_back(drawer);
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    world.reset();
+}
+
 TEST(Step, MatrixModePausesThenTurnsTheCameraWhileTheSceneStandsStill) {
     constexpr double dt = 0.0625;  // exact in binary, so the matrix clock is too
     quietScene(9);
