@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
@@ -467,6 +468,57 @@ INSTANTIATE_TEST_SUITE_P(Closing, OwnWindow,
                          [](const testing::TestParamInfo<ClosingWay>& info) {
                              return info.param.name;
                          });
+
+// ---- Stored settings -----------------------------------------------------------------------
+
+// Frames drawn on `window` in `period`, counted as the server sees them: each frame's picture
+// reaches the window as damage.
+int framesDrawnOn(Display* display, Window window, std::chrono::milliseconds period) {
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase))
+        return -1;
+    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    XSync(display, False);
+    int frames = 0;
+    const auto end = Clock::now() + period;
+    while (Clock::now() < end) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == eventBase + XDamageNotify) {
+                ++frames;
+                XDamageSubtract(display, damage, None, None);
+            }
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    XDamageDestroy(display, damage);
+    XSync(display, False);
+    return frames;
+}
+
+TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
+    const struct {
+        const char* stored;  // the registry's fps line, or none
+        int fewest, most;    // frames in two seconds
+    } cases[] = {{nullptr, 30, 48}, {"\"fps\"=dword:00000005\r\n", 7, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "default");
+        configHome_.writeRegistry(
+            std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n") +
+            (c.stored ? c.stored : ""));
+        const Window host = createWindow(200, 150);
+        auto saver = startSaver({"-window-id", hexId(host)});
+        ASSERT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
+        const int frames = framesDrawnOn(display_, host, 2s);
+        std::printf("%s: %d frames in 2 s\n", c.stored ? "fps 5" : "default", frames);
+        EXPECT_GE(frames, c.fewest);
+        EXPECT_LE(frames, c.most);
+        saver->signal(SIGTERM);
+        EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+        XDestroyWindow(display_, host);
+    }
+}
 
 // ---- Settings that multiply ----------------------------------------------------------------
 

@@ -29,6 +29,7 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
 # (cpack -G DEB needs dpkg-shlibdeps and file); the registry file reader is fuzzed with clang's
 # libFuzzer.
 test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
+               libxdamage-dev
                dpkg-dev file binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
                clang libclang-rt-14-dev)
 bench_packages=(libbenchmark-dev)
