@@ -13,6 +13,7 @@
 #include "support/feedback.h"
 #include "support/scene.h"
 #include "tools/offscreen_frame.h"
+#include "world/limits.h"
 #include "world/world.h"
 
 namespace {
@@ -150,6 +151,9 @@ TEST(Step, RunsFastForwardSubStepsOfTheCappedFrameTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dt << " x " << c.fastForward);
         quietScene(2);
+        // Baits alone, so that the frame budget leaves the sub-step ceiling to be met.
+        world.glowmites.clear();
+        world.fadingTails.clear();
         world.settings.fast_forward = c.fastForward;
         const double clockBefore = world.baits[0]->clock;
         world.step(c.dt);
@@ -159,6 +163,24 @@ TEST(Step, RunsFastForwardSubStepsOfTheCappedFrameTime) {
         EXPECT_EQ(world.now, now);
         EXPECT_NEAR(world.baits[0]->clock - clockBefore, now, 1e-9);
     }
+}
+
+TEST(Step, AFrameRunsTheSubStepsThatFitItsUpdateBudget) {
+    // Once the Tails are full every sub-step updates as much as the last one did, so a frame
+    // asking for the most sub-steps runs as many as the budget holds, not the ceiling.
+    quietScene(2);
+    for (int i = 0; i < 100; ++i)
+        world.step(0.05);
+    const std::uint64_t perSubStep = world.subStepUpdates;
+    ASSERT_GT(perSubStep, 137u * 45);
+    world.settings.fast_forward = -1;
+    const double before = world.now;
+    world.step(0.05);
+    const auto subSteps = static_cast<std::uint64_t>(std::lround((world.now - before) / 0.05));
+    EXPECT_LT(subSteps, maxSubStepsPerFrame);
+    EXPECT_NEAR(static_cast<double>(subSteps), static_cast<double>(maxUpdatesPerFrame / perSubStep),
+                1);
+    world.reset();
 }
 
 TEST(Step, FastForwardZeroFreezesTheScene) {
