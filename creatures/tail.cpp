@@ -6,14 +6,19 @@
 #include "creatures/glowmite.h"
 #include "creatures/tail_mesh.h"
 #include "util/prefetch.h"
-#include "world/limits.h"
 #include "world/world.h"
 
 bool Tail::update(double dt) {
     // Copied once: the stores into the samples below could otherwise alias them.
     const double length = world.settings.tail_length;
     const Vec3 wind = world.wind;
-    while (!points.empty() && points.back().age >= length)
+    const double ageLimit = world.tailAgeLimit;
+    while (!points.empty() && (points.back().age >= length || points.back().age >= ageLimit))
+        points.pop_back();
+    // Within the World's share of samples per Tail, room for the new one included; the oldest
+    // go first.
+    const std::size_t most = owner ? world.tailSampleLimit - 1 : world.tailSampleLimit;
+    while (points.size() > most)
         points.pop_back();
     for (const auto run : points.runs()) {
         for (TailPoint& p : run) {
@@ -24,8 +29,6 @@ bool Tail::update(double dt) {
     }
     if (!owner)
         return points.empty();
-    if (points.size() >= maxTailSamples)
-        points.pop_back();  // bounded whatever tail_length is
     points.push_front({owner->position, owner->rgba, 0, owner->leader->glowTails});
     return false;
 }

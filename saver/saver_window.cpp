@@ -79,6 +79,13 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             GetClientRect(window, &clientRect);
             loadSettings();
             createGLContext(window);
+            // Without a context the saver still keeps its clock and steps the World; its
+            // drawing then has no effect, which is said once.
+            if (!glGetString(GL_VERSION))
+                std::fputs(
+                    "glowmites: no usable OpenGL for the saver window; it runs on without "
+                    "a picture\n",
+                    stderr);
             reshape(clientRect.right, clientRect.bottom);
             startFrameTimer(window);
             return 0;

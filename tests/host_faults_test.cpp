@@ -265,4 +265,42 @@ TEST(HostFaults, SigtermWhileTheServerDoesNotAnswerEndsQuietly) {
     EXPECT_EQ(saver.errorOutput(), "");
 }
 
+TEST(HostFaults, StartedWithoutStandardDescriptorsItStillRunsUntilAsked) {
+    // fps 0 makes the saver say so on stderr at once; with stderr closed that message must
+    // not reach whatever the saver opened next.
+    TempConfigHome config;
+    config.writeRegistry(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+        "\"fps\"=dword:00000000\r\n");
+    XvfbServer server("640x480x24");
+    TestClient client(server);
+    const std::string saverProgram = GLOWMITES_PROGRAM;
+    ChildProcess saver({"/bin/sh", "-c", "exec 0<&- 1>&- 2>&- \"$0\" -root", saverProgram},
+                       server.environment());
+    EXPECT_TRUE(client.showsScene(client.root(), 3s));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(saver.running());
+    saver.signal(SIGTERM);
+    EXPECT_EQ(saver.waitForExit(2s), 0);
+}
+
+TEST(HostFaults, WithoutUsableOpenGLItSaysSoOnceAndRunsUntilAsked) {
+    // Xvfb offers no indirect OpenGL, so the saver gets no context at all.
+    TempConfigHome config;
+    config.writeRegistry(fastFramesRegistry);
+    XvfbServer server("640x480x24");
+    ChildProcess::Environment environment = server.environment();
+    environment.emplace_back("LIBGL_ALWAYS_INDIRECT", "1");
+    ChildProcess saver({GLOWMITES_PROGRAM, "-window"}, environment);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(saver.running()) << saver.errorOutput();
+    saver.signal(SIGTERM);
+    EXPECT_EQ(saver.waitForExit(2s), 0);
+    const std::string said = "no usable OpenGL";
+    const std::string errors = saver.errorOutput();
+    const std::size_t at = errors.find(said);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, at + 1), std::string::npos) << errors;
+}
+
 }  // namespace

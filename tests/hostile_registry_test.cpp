@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "saver/settings.h"
 #include "support/child_process.h"
+#include "support/combined_settings.h"
 #include "support/stored_settings.h"
 #include "support/temp_config.h"
 #include "world/world.h"
@@ -46,12 +46,10 @@ const std::vector<std::string> renderArguments = {
     "--seed", "1",         "--report-frame-times"};
 constexpr double frameBoundSeconds = 1.0;
 
-// The file as the registry editor would export it, holding this one value.
-std::string registryFileWith(const std::string& name, std::int32_t stored) {
-    char line[64];
-    std::snprintf(line, sizeof line, "\"%s\"=dword:%08" PRIx32 "\r\n", name.c_str(),
-                  static_cast<std::uint32_t>(stored));
-    return std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n") + line;
+void writeRegistryFile(const std::string& configHome, const StoredValues& values) {
+    std::filesystem::create_directories(configHome + "/glowmites");
+    std::ofstream(configHome + "/glowmites/registry.reg", std::ios::binary)
+        << registryFileWith(values);
 }
 
 struct RunOutcome {
@@ -144,9 +142,7 @@ TEST_P(HostileValue, RendersWithinBounds) {
     for (const std::int32_t stored : edgeValues) {
         SCOPED_TRACE(name + " = " + std::to_string(stored));
         const std::string configHome = scratch.path() + "/" + std::to_string(stored);
-        std::filesystem::create_directories(configHome + "/glowmites");
-        std::ofstream(configHome + "/glowmites/registry.reg", std::ios::binary)
-            << registryFileWith(name, stored);
+        writeRegistryFile(configHome, {{name, stored}});
         // The run sees the value: the file is read as meant.
         const Loaded loaded = loadValue(configHome, name, stored);
         ASSERT_EQ(loaded.value, loaded.expected);
@@ -176,6 +172,30 @@ TEST_P(HostileValue, RendersWithinBounds) {
 INSTANTIATE_TEST_SUITE_P(EveryRegistryValue, HostileValue, testing::ValuesIn(storedSettingNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
+                         });
+
+// Each combination's frames must keep to the same bounds as one value alone.
+class HostileCombination : public testing::TestWithParam<SettingsCombination> {};
+
+TEST_P(HostileCombination, RendersWithinBounds) {
+    TempConfigHome scratch;
+    writeRegistryFile(scratch.path(), GetParam().values);
+    const RunOutcome run = render(scratch.path(), scratch.path() + "/frame.png");
+    EXPECT_LT(run.peakKiB, memoryLimitKiB);
+    const auto slowest = slowestFrameSeconds(run.errorOutput);
+    ASSERT_TRUE(run.status == 0 && slowest)
+        << "exit status " << testing::PrintToString(run.status) << " " << run.why << "\n"
+        << run.errorOutput;
+    if (framesAreTimed) {
+        EXPECT_LE(*slowest, frameBoundSeconds);
+    }
+    std::printf("%s: peak %ld MiB, slowest frame %.3f s\n", GetParam().name, run.peakKiB / 1024,
+                *slowest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Combined, HostileCombination, testing::ValuesIn(hostileCombinations()),
+                         [](const testing::TestParamInfo<SettingsCombination>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -11,8 +12,8 @@
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
-#include "tools/offscreen_frame.h"
 #include "support/scene.h"
+#include "tools/offscreen_frame.h"
 #include "world/limits.h"
 #include "world/world.h"
 
@@ -71,6 +72,12 @@ TEST_P(HostileSetting, KeepsDrawingWithinTheCeilings) {
     EXPECT_LE(world.baits.size(), maxBaits);
     EXPECT_LE(world.glowmites.size(), maxGlowmites);
     EXPECT_LE(world.glowmites.size() + world.fadingTails.size(), maxGlowmites);
+    std::size_t samples = 0;
+    for (const auto& mite : world.glowmites)
+        samples += mite->tail->points.size();
+    for (const auto& tail : world.fadingTails)
+        samples += tail->points.size();
+    EXPECT_LE(samples, maxSamplesInAllTails);
     EXPECT_TRUE(std::isfinite(world.now));
     EXPECT_TRUE(std::isfinite(world.cameraAngle));
     const auto faults = sceneFaults();
@@ -172,34 +179,51 @@ TEST(TailSamples, AHugeTailLengthKeepsOnlyTheNewestUpToTheCeiling) {
     EXPECT_EQ(points.back().age, (maxTailSamples - 1) * 0.0625);
 }
 
-TEST(FadingTails, NeverOutnumberTheRoomLeftByTheGlowmites) {
-    // With Tails that never expire, kills keep handing Tails over; creating Glowmites retires
-    // the oldest of them, so live and fading Tails together stay within maxmites.
+std::vector<Tail*> fadingTails() {
+    std::vector<Tail*> v;
+    for (const auto& t : world.fadingTails)
+        v.push_back(t.get());
+    return v;
+}
+
+TEST(FadingTails, LiveOutTheirLengthWhenGlowmitesAreCreated) {
+    // A Create soon after a Kill: the killed Glowmites' Tails, with seconds of life left, keep
+    // fading, even though the scene is back at maxmites.
     world.reset();
-    world.settings.tail_length = tenthsMax;
-    populateScene(23);
-    bool someRetired = false, someKept = false;
-    for (int round = 0; round < 200; ++round) {
+    world.settings.tail_length = 15;
+    populateScene(4);
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         world.startMajorMode(2);  // kill
-        const std::vector<Tail*> fadingBefore = [] {
-            std::vector<Tail*> v;
-            for (const auto& t : world.fadingTails)
-                v.push_back(t.get());
-            return v;
-        }();
+        const std::vector<Tail*> before = fadingTails();
         world.startMajorMode(3);  // create
-        ASSERT_LE(world.glowmites.size() + world.fadingTails.size(), 175u);
-        // What is left are the newest of them, still in order.
-        const std::size_t kept = world.fadingTails.size();
-        ASSERT_LE(kept, fadingBefore.size());
-        for (std::size_t i = 0; i < kept; ++i)
-            ASSERT_EQ(world.fadingTails[i].get(), fadingBefore[fadingBefore.size() - kept + i]);
-        someRetired = someRetired || kept < fadingBefore.size();
-        someKept = someKept || kept > 0;
+        EXPECT_EQ(fadingTails(), before);
     }
-    EXPECT_TRUE(someRetired);
-    EXPECT_TRUE(someKept);
+    EXPECT_FALSE(world.fadingTails.empty());
+}
+
+TEST(FadingTails, NeverOutnumberTheRoomLeftBelowTheGlowmiteCeiling) {
+    // With Tails that never expire, kills keep handing Tails over; creating Glowmites up to the
+    // ceiling retires the oldest of them, so live and fading Tails together stay within it.
+    world.reset();
+    world.settings.tail_length = tenthsMax;
+    world.settings.minmites = 0;
+    world.settings.maxmites = static_cast<std::int32_t>(maxGlowmites);
+    populateScene(23);
+    world.killGlowmites(maxGlowmites);
+    world.killGlowmites(maxGlowmites);
+    const std::vector<Tail*> before = fadingTails();
+    ASSERT_FALSE(before.empty());
+    const std::size_t room = maxGlowmites - world.glowmites.size() - 100;
+    world.addGlowmites(static_cast<std::uint32_t>(room));
+    EXPECT_EQ(world.glowmites.size() + world.fadingTails.size(),
+              std::min<std::size_t>(maxGlowmites, world.glowmites.size() + before.size()));
+    // What is left are the newest of them, still in order.
+    const std::vector<Tail*> after = fadingTails();
+    ASSERT_LE(after.size(), before.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), before.end() - after.size()));
+    EXPECT_LT(after.size(), before.size());
+    world.reset();
 }
 
 }  // namespace

@@ -227,18 +227,24 @@ TEST_F(Renderer, ExitStatusAndMessages) {
          "glowmites-render: with --every, --out needs exactly one %d for the frame number and no "
          "other %, not 'f%s%d.png' (see --help)\n"},
         {{"--help"}, 0, ""},
-        {{"--seed", "1", "--size", "8x8", "--seconds", "0", "--out", missing},
+        // Found before the first frame: a long run fails at once.
+        {{"--seed", "1", "--size", "8x8", "--seconds", "100000", "--out", missing},
          1,
-         "glowmites-render: cannot write " + missing + ": No such file or directory\n"},
+         "glowmites-render: cannot write into the folder " + path("missing") +
+             ": No such file or directory\n"},
+        {{"--seed", "1", "--size", "8x8", "--seconds", "100000", "--out", path("file/f.png")},
+         1,
+         "glowmites-render: cannot write into the folder " + path("file") + ": Not a directory\n"},
         {{"--seed", "1", "--size", "8x8", "--seconds", "0", "--out", scratch.string()},
          1,
          "glowmites-render: cannot write " + scratch.string() + ": Is a directory\n"},
         {{"--seed", "1", "--size", "8x8", "--fps", "10", "--seconds", "1", "--every", "5", "--out",
           path("missing/f%d.png")},
          1,
-         "glowmites-render: cannot write " + path("missing/f5.png") +
+         "glowmites-render: cannot write into the folder " + path("missing") +
              ": No such file or directory\n"},
     };
+    std::ofstream(path("file")) << "not a folder";
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const RunResult result = run(c.args);

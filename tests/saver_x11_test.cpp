@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/combined_settings.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
@@ -467,6 +469,149 @@ INSTANTIATE_TEST_SUITE_P(Closing, OwnWindow,
                              return info.param.name;
                          });
 
+// ---- Stored settings -----------------------------------------------------------------------
+
+// Frames drawn on `window` in `period`, counted as the server sees them: each frame's picture
+// reaches the window as damage.
+int framesDrawnOn(Display* display, Window window, std::chrono::milliseconds period) {
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase))
+        return -1;
+    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    XSync(display, False);
+    int frames = 0;
+    const auto end = Clock::now() + period;
+    while (Clock::now() < end) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == eventBase + XDamageNotify) {
+                ++frames;
+                XDamageSubtract(display, damage, None, None);
+            }
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    XDamageDestroy(display, damage);
+    XSync(display, False);
+    return frames;
+}
+
+TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
+    const struct {
+        const char* stored;  // the registry's fps line, or none
+        int fewest, most;    // frames in two seconds
+    } cases[] = {{nullptr, 30, 48}, {"\"fps\"=dword:00000005\r\n", 7, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "default");
+        configHome_.writeRegistry(
+            std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n") +
+            (c.stored ? c.stored : ""));
+        const Window host = createWindow(200, 150);
+        auto saver = startSaver({"-window-id", hexId(host)});
+        ASSERT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
+        const int frames = framesDrawnOn(display_, host, 2s);
+        std::printf("%s: %d frames in 2 s\n", c.stored ? "fps 5" : "default", frames);
+        EXPECT_GE(frames, c.fewest);
+        EXPECT_LE(frames, c.most);
+        saver->signal(SIGTERM);
+        EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+        XDestroyWindow(display_, host);
+    }
+}
+
+// The share of the pixels lit in `a` that are dark in `b`.
+double shareThatWentDark(const Screenshot& a, const Screenshot& b) {
+    const auto lit = [](const Rgb& p) { return p.red + p.green + p.blue > 96; };
+    int litInA = 0, darkInB = 0;
+    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        if (lit(a.pixels[i])) {
+            ++litInA;
+            darkInB += !lit(b.pixels[i]);
+        }
+    }
+    return litInA ? static_cast<double>(darkInB) / litInA : 0;
+}
+
+TEST_F(SaverOnX, LateFramesStepByTheTimeThatPassed) {
+    // 2,000 Glowmites take far longer to draw than the 10 ms ticks of fps 1000: each frame
+    // steps by the time since the previous one (capped at a tenth of a second), so the scene
+    // keeps moving at its speed; stepped by the period the ticks were set for, it would all but
+    // stand still.
+    configHome_.writeRegistry(registryFileWith(
+        {{"fps", 1000}, {"minmites", 2000}, {"maxmites", 2000}, {"tail_length", 2}}));
+    const Window host = createWindow(320, 240);
+    auto saver = startSaver({"-window-id", hexId(host)});
+    ASSERT_TRUE(showsScene(host, within(5s))) << saver->errorOutput();
+    const Screenshot before = takeScreenshot(displayName(), host);
+    std::this_thread::sleep_for(within(1s));
+    const Screenshot after = takeScreenshot(displayName(), host);
+    const double moved = shareThatWentDark(before, after);
+    std::printf("%.0f %% of the lit pixels went dark in a second\n", 100 * moved);
+    EXPECT_GT(moved, 0.5);
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+}
+
+// ---- Settings that multiply ----------------------------------------------------------------
+
+// The host sees input and signals only between frames, so each frame's work must stay bounded
+// whatever the settings: a key still ends /s, and SIGTERM -root, within a second.
+class CombinedSettings : public SaverOnX,
+                         public testing::WithParamInterface<SettingsCombination> {};
+
+TEST_P(CombinedSettings, AKeyOrSigtermEndsTheSaverWithinASecond) {
+    configHome_.writeRegistry(registryFileWith(GetParam().values));
+    constexpr long memoryLimitKiB = 1024 * 1024;
+    const struct {
+        const char* mode;
+        bool byKey;
+    } ways[] = {{"/s", true}, {"-root", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.mode);
+        auto saver = startSaver({way.mode}, {{"LP_NUM_THREADS", "0"}});
+        std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow to full length
+        ASSERT_TRUE(saver->running()) << saver->errorOutput();
+        const auto sent = Clock::now();
+        if (way.byKey) {
+            xdotool({"key", "space"});
+        } else {
+            saver->signal(SIGTERM);
+        }
+        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+        const auto took = std::chrono::duration<double>(Clock::now() - sent);
+        EXPECT_LE(took, within(1s));
+        EXPECT_LT(saver->peakResidentKiB().value_or(0), memoryLimitKiB);
+        std::printf("%s %s: ended %.3f s after the %s, peak %ld MiB\n", GetParam().name, way.mode,
+                    took.count(), way.byKey ? "key" : "signal",
+                    saver->peakResidentKiB().value_or(0) / 1024);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettings, testing::ValuesIn(hostileCombinations()),
+                         [](const testing::TestParamInfo<SettingsCombination>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SaverOnX, AWindowGrownPastWhatOpenGLDrawsEndsTheRunWithAMessage) {
+    auto saver = startSaver({"-window"});
+    const auto window = topLevelWindow([&](Window w) {
+        char* name = nullptr;
+        const bool named = XFetchName(display_, w, &name) && std::string(name) == "Glowmites";
+        if (name)
+            XFree(name);
+        return named;
+    });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(showsScene(*window, within(3s)));
+    xdotool({"windowsize", hexId(*window), "32767", "32767"});
+    EXPECT_EQ(saver->waitForExit(within(5s)), 1);
+    EXPECT_NE(saver->errorOutput().find("the window has grown to 32767x32767 pixels, beyond"),
+              std::string::npos)
+        << saver->errorOutput();
+    EXPECT_LT(saver->peakResidentKiB().value_or(0), 1024 * 1024);
+}
+
 // ---- Runs that cannot start ----------------------------------------------------------------
 
 TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
@@ -487,6 +632,30 @@ TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
         auto saver = startSaver(c.args, c.environment);
         EXPECT_EQ(saver->waitForExit(within(5s)), c.status) << c.args[0];
         EXPECT_NE(saver->errorOutput().find(c.says), std::string::npos)
+            << c.args[0] << ": " << saver->errorOutput();
+    }
+}
+
+TEST_F(SaverOnX, AnInputOnlyWindowCannotBeDrawnOn) {
+    XSetWindowAttributes attributes = {};
+    const Window inputOnly = XCreateWindow(display_, root_, 0, 0, 200, 100, 0, 0, InputOnly,
+                                           CopyFromParent, 0, &attributes);
+    XMapWindow(display_, inputOnly);
+    XSync(display_, False);
+    const std::string id = hexId(inputOnly);
+    const struct {
+        std::vector<std::string> args;
+        ChildProcess::Environment environment;
+    } cases[] = {
+        {{"-window-id", id}, {}},
+        {{"/p", std::to_string(inputOnly)}, {}},
+        {{"-root"}, {{"XSCREENSAVER_WINDOW", id}}},
+    };
+    for (const auto& c : cases) {
+        auto saver = startSaver(c.args, c.environment);
+        EXPECT_EQ(saver->waitForExit(within(5s)), 1) << c.args[0];
+        EXPECT_NE(saver->errorOutput().find("window " + id + " is an input-only window"),
+                  std::string::npos)
             << c.args[0] << ": " << saver->errorOutput();
     }
 }

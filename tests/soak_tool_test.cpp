@@ -67,6 +67,7 @@ TEST(SoakOptions, RefusedCommandLines) {
         {{"--draw-every", "2.5"},
          "--draw-every needs a whole number of steps, 0 or more, not '2.5'"},
         {{"--report-every", "0"}, "--report-every needs a number of seconds above 0, not '0'"},
+        {{"--leak", "-1"}, "--leak needs a whole number of KiB, 0 or more, not '-1'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -101,7 +102,28 @@ TEST(Soak, AShortSoakReportsEachPeriodAndPasses) {
             EXPECT_NE(report.find(part), std::string::npos) << report;
     }
     EXPECT_TRUE(summary.starts_with("major events by key: ")) << summary;
-    EXPECT_NE(summary.find("resident memory: "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("lowest heap in use: "), std::string::npos) << summary;
+}
+
+// Whatever the scene does, the allocator's high-water marks pass and a leak fails.
+TEST(Soak, TheMemoryCheckTellsALeakFromTheScenesUpsAndDowns) {
+    const struct {
+        const char* seed;
+        const char* leakKiB;
+        int status;
+    } cases[] = {{"2", "0", 0},  {"3", "0", 0}, {"6", "0", 0},   {"9", "0", 0},
+                 {"12", "0", 0}, {"5", "0", 0}, {"5", "2048", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("seed ") + c.seed + ", leak " + c.leakKiB + " KiB");
+        ChildProcess soak({GLOWMITES_SOAK_PATH, "--hours", "0.1", "--report-every", "120", "--seed",
+                           c.seed, "--draw-every", "100", "--leak", c.leakKiB},
+                          {{"ASAN_OPTIONS", "quarantine_size_mb=0"}});
+        ASSERT_EQ(soak.waitForExit(120s), c.status) << soak.output() << soak.errorOutput();
+        if (c.status != 0) {
+            EXPECT_NE(soak.errorOutput().find("the lowest heap in use rose by"), std::string::npos)
+                << soak.errorOutput();
+        }
+    }
 }
 
 }  // namespace

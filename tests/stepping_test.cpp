@@ -13,6 +13,7 @@
 #include "support/feedback.h"
 #include "support/scene.h"
 #include "tools/offscreen_frame.h"
+#include "world/limits.h"
 #include "world/world.h"
 
 namespace {
@@ -150,6 +151,9 @@ TEST(Step, RunsFastForwardSubStepsOfTheCappedFrameTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dt << " x " << c.fastForward);
         quietScene(2);
+        // Baits alone, so that the frame budget leaves the sub-step ceiling to be met.
+        world.glowmites.clear();
+        world.fadingTails.clear();
         world.settings.fast_forward = c.fastForward;
         const double clockBefore = world.baits[0]->clock;
         world.step(c.dt);
@@ -159,6 +163,24 @@ TEST(Step, RunsFastForwardSubStepsOfTheCappedFrameTime) {
         EXPECT_EQ(world.now, now);
         EXPECT_NEAR(world.baits[0]->clock - clockBefore, now, 1e-9);
     }
+}
+
+TEST(Step, AFrameRunsTheSubStepsThatFitItsUpdateBudget) {
+    // Once the Tails are full every sub-step updates as much as the last one did, so a frame
+    // asking for the most sub-steps runs as many as the budget holds, not the ceiling.
+    quietScene(2);
+    for (int i = 0; i < 100; ++i)
+        world.step(0.05);
+    const std::uint64_t perSubStep = world.subStepUpdates;
+    ASSERT_GT(perSubStep, 137u * 45);
+    world.settings.fast_forward = -1;
+    const double before = world.now;
+    world.step(0.05);
+    const auto subSteps = static_cast<std::uint64_t>(std::lround((world.now - before) / 0.05));
+    EXPECT_LT(subSteps, maxSubStepsPerFrame);
+    EXPECT_NEAR(static_cast<double>(subSteps), static_cast<double>(maxUpdatesPerFrame / perSubStep),
+                1);
+    world.reset();
 }
 
 TEST(Step, FastForwardZeroFreezesTheScene) {
@@ -226,6 +248,74 @@ TEST(Step, CreaturesMoveAfterTheEventInTheSameSubStep) {
             break;
         }
     }
+}
+
+TEST(Step, GlowmitesFollowTheirBaitsAsMovedAndTailsDriftInTheMovedWind) {
+    // In one sub-step the wind moves first, then every Bait, then every Glowmite (which reads
+    // its leader's colour of this sub-step), then the fading Tails (which drift in this
+    // sub-step's wind).
+    constexpr double dt = 0.0625;
+    quietScene(9);
+    for (int i = 0; i < 3; ++i)
+        world.step(dt);
+    world.settings.tail_length = 2;
+    world.fadingTails.push_back(std::make_unique<Tail>(nullptr));
+    world.fadingTails.back()->points.push_front({{0, 0, 0}, {}, 1, false});
+    world.wind = {1, -1, 0.5};
+    world.windDrift = {1, -1, -1};
+    // Followers at rest take their leader's hue less 20 degrees, and a leader turns its hue by
+    // 10 degrees in the sub-step: which hue a follower took tells when it read it.
+    for (const auto& bait : world.baits) {
+        bait->nextModeTime = 1e9;
+        bait->followerSpeed = 0;
+        bait->hueRate = 10 / dt;
+    }
+    world.step(dt);
+
+    const Vec3 wind{1 + dt, -1 - dt, 0.5 - dt};
+    EXPECT_EQ(world.wind, wind);
+    const double t = (1 + dt) / 2;
+    EXPECT_EQ(world.fadingTails.back()->points.front().position, wind * (t * t));
+    ASSERT_FALSE(world.glowmites.empty());
+    for (const auto& mite : world.glowmites)
+        EXPECT_FLOAT_EQ(mite->hsva.hue, wrappedHue(mite->leader->hsva.hue - 20));
+    world.reset();
+}
+
+TEST(Draw, BaitsThenEachGlowmiteWithItsTailThenTheFadingTails) {
+    OffscreenFrame gl(64, 64);
+    world.reset();
+    useBoundsOf800x600();
+    world.settings.draw_bait = true;
+    world.settings.tail_length = 100;
+    seedRandom(4);
+    world.baits.push_back(std::make_unique<Bait>());
+    world.baits[0]->position = {-300, 0, 0};
+    for (const double x : {-100.0, 100.0}) {
+        world.glowmites.push_back(std::make_unique<Glowmite>(world.baits[0].get(), Vec3{}, 0));
+        Glowmite& mite = *world.glowmites.back();
+        for (const double y : {0.0, 10.0}) {
+            mite.position = {x, y, 0};
+            mite.tail->update(0.05);
+        }
+    }
+    world.fadingTails.push_back(std::make_unique<Tail>(nullptr));
+    for (const double y : {0.0, 10.0})
+        world.fadingTails.back()->points.push_front({{300, y, 0}, {1, 1, 1, 1}, 0, false});
+
+    // Each polygon named by what drew it, told apart by where it lies.
+    const auto polygons = captureObjectFeedback([] { world.draw(); });
+    std::vector<int> order;
+    for (const FeedbackPolygon& polygon : polygons) {
+        double x = 0;
+        for (const FeedbackVertex& v : polygon)
+            x += v.x / static_cast<double>(polygon.size());
+        const int drawer = static_cast<int>(std::lround((x + 300) / 200));  // 0..3
+        if (order.empty() || order.back() != drawer)
+            order.push_back(drawer);
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    world.reset();
 }
 
 TEST(Step, MatrixModePausesThenTurnsTheCameraWhileTheSceneStandsStill) {

@@ -60,6 +60,11 @@ double processorSeconds() {
 }
 
 int renderFrames(const RenderOptions& options) {
+    std::string error;
+    if (!canWriteBeside(options.out, error)) {
+        complain(program, error);
+        return runFailed;
+    }
     loadSettings();
     OffscreenFrame frame(options.width, options.height);
     startWorld(options.width, options.height, chooseSeed(program, options.seed));

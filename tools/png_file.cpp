@@ -1,10 +1,12 @@
 #include "tools/png_file.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -27,4 +29,19 @@ bool writePng(const std::string& path, const RgbImage& image, std::string& error
     png_image_free(&png);
     std::remove(path.c_str());
     return false;
+}
+
+bool canWriteBeside(const std::string& path, std::string& error) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    std::string probe = folder + "/.glowmites-render-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        error = "cannot write into the folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
 }

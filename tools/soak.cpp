@@ -2,6 +2,7 @@
 // and checks that its creature counts stay within their limits and that its memory stops
 // growing once the scene has settled.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,14 +12,19 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/offscreen_frame.h"
 #include "tools/soak_options.h"
 #include "tools/tool_main.h"
 #include "tools/world_frames.h"
 #include "world/world.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer's runtime; GCC installs no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -31,23 +37,42 @@ constexpr double stepSeconds = 0.05;
 constexpr int frameWidth = 64;
 constexpr int frameHeight = 36;
 
-// How much the resident memory may still grow after the first report. Memory follows its
-// high-water marks: the allocator keeps freed creatures and Tail samples for reuse, the lists
-// keep their largest capacity, and Mesa keeps the vertex buffers of the largest frame drawn so
-// far. The most creatures and the longest Tails may come after the first hour, and frames drawn
-// every 100 steps meet them soon after: the World's own share of such a peak (175 Glowmites and
-// 75 fading Tails of 45 samples of 56 bytes) is under 1 MiB, the frame's buffers a few times
-// that. A leak of one Tail (about 3 KiB) per major event, some 240 an hour, would add over
-// 15 MiB by the end of a day.
+// How much the floor of the heap in use may rise after the second report. The resident memory
+// follows high-water marks (the allocator keeps freed creatures and Tail samples for reuse,
+// and whether it gives them back depends on where they lie), so it is reported but not
+// judged. The bytes in use are what a leak adds to, but they swing with the scene and with
+// Mesa's buffers by several MiB between one moment and the next; their lowest point over a
+// report period does not, as the scene comes back to its fewest creatures, while a leak lifts
+// it for good, though by how much it lies above the fewest creatures still varies by a MiB or
+// two from one period to the next. The first period is a warm-up, in which Mesa sets itself up
+// for drawing: the floor of the second is the one later floors are held to. A leak of one
+// Tail (about 4 KiB) per major event, some 240 an hour, lifts it 4 MiB in about four hours
+// and 20 MiB in a day.
 constexpr double memoryToleranceMiB = 4;
+// Steps between two looks at the heap in use.
+constexpr long long heapSampleSteps = 20;
+
+double mebibytes(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
 
 double residentMiB() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
     statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-           (1024.0 * 1024.0);
+    return mebibytes(static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)));
+}
+
+// What the program has allocated and not freed, whatever the allocator keeps besides. Under
+// the address sanitizer its own allocator holds the memory and knows.
+double heapInUseMiB() {
+#if defined(__SANITIZE_ADDRESS__)
+    return mebibytes(static_cast<double>(__sanitizer_get_current_allocated_bytes()));
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return mebibytes(static_cast<double>(info.uordblks + info.hblkhd));
+#endif
 }
 
 // The least and most a count may be, and the least and most it was within one report.
@@ -117,16 +142,20 @@ int run(const SoakOptions& options) {
 
     const long long steps = std::llround(options.hours * 3600 / stepSeconds);
     const long long reportSteps = std::max(1LL, std::llround(options.reportSeconds / stepSeconds));
-    std::map<int, long> events;  // major events run, by key
-    std::optional<double> settledMiB;
-    double largestMiB = 0;
+    std::map<int, long> events;     // major events run, by key
+    std::vector<double> floorsMiB;  // the lowest heap in use of each report period
+    double floorMiB = heapInUseMiB();
+    std::vector<std::vector<char>> leaked;
     const auto started = std::chrono::steady_clock::now();
     for (long long step = 1; step <= steps; ++step) {
         const double due = world.nextMajorTime;
         const int pending = world.nextMajorMode;
         world.step(stepSeconds);
-        if (world.nextMajorTime != due)
+        if (world.nextMajorTime != due) {
             ++events[pending];
+            if (options.leakKiB > 0)
+                leaked.emplace_back(static_cast<std::size_t>(options.leakKiB) * 1024, '\1');
+        }
         std::string why;
         if (!baits.note(world.baits.size(), why) || !glowmites.note(world.glowmites.size(), why) ||
             !fading.note(world.fadingTails.size(), why)) {
@@ -136,17 +165,20 @@ int run(const SoakOptions& options) {
         }
         if (options.drawEvery > 0 && step % options.drawEvery == 0)
             renderStillWorldFrame();
+        if (step % heapSampleSteps == 0)
+            floorMiB = std::min(floorMiB, heapInUseMiB());
         if (step % reportSteps != 0 && step != steps)
             continue;
-        const double resident = residentMiB();
-        if (!settledMiB)
-            settledMiB = resident;
-        largestMiB = std::max(largestMiB, resident);
+        const double inUse = floorMiB;
+        floorsMiB.push_back(inUse);
+        floorMiB = heapInUseMiB();
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("hour %.2f: %s, %s, %s, resident %.1f MiB, %.0f s\n",
-                    static_cast<double>(step) * stepSeconds / 3600, baits.report().c_str(),
-                    glowmites.report().c_str(), fading.report().c_str(), resident, wall);
+        std::printf(
+            "hour %.2f: %s, %s, %s, heap in use at least %.2f MiB, resident %.1f MiB, "
+            "%.0f s\n",
+            static_cast<double>(step) * stepSeconds / 3600, baits.report().c_str(),
+            glowmites.report().c_str(), fading.report().c_str(), inUse, residentMiB(), wall);
         std::fflush(stdout);
     }
 
@@ -154,12 +186,20 @@ int run(const SoakOptions& options) {
     for (const auto& [key, count] : events)
         std::printf(" %d:%ld", key, count);
     std::printf("\n");
-    const double growth = largestMiB - *settledMiB;
-    std::printf("resident memory: %.1f MiB at the first report, at most %.1f MiB after it\n",
-                *settledMiB, largestMiB);
+    if (floorsMiB.size() < 3) {
+        std::printf("lowest heap in use: too few report periods to judge\n");
+        return 0;
+    }
+    const double settledMiB = floorsMiB[1];
+    const double highestMiB = *std::max_element(floorsMiB.begin() + 2, floorsMiB.end());
+    std::printf(
+        "lowest heap in use: %.2f MiB in the second report period, at most %.2f MiB in a "
+        "later one\n",
+        settledMiB, highestMiB);
+    const double growth = highestMiB - settledMiB;
     if (growth > memoryToleranceMiB) {
-        complain(program, "the resident memory grew by " + std::to_string(growth) +
-                              " MiB after the first report, more than the " +
+        complain(program, "the lowest heap in use rose by " + std::to_string(growth) +
+                              " MiB after the second report, more than the " +
                               std::to_string(memoryToleranceMiB) + " MiB allowed");
         return runFailed;
     }

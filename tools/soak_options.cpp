@@ -7,7 +7,8 @@ namespace {
 // A soak of more than a year of world time is a typing error, and its step count would not fit.
 constexpr double mostHours = 24 * 366;
 
-constexpr std::string_view valueOptions[] = {"--hours", "--seed", "--draw-every", "--report-every"};
+constexpr std::string_view valueOptions[] = {"--hours", "--seed", "--draw-every", "--report-every",
+                                             "--leak"};
 
 std::optional<std::string> parseValue(std::string_view option, std::string_view text,
                                       SoakOptions& options) {
@@ -24,6 +25,11 @@ std::optional<std::string> parseValue(std::string_view option, std::string_view 
         if (!steps || *steps < 0)
             return "--draw-every needs a whole number of steps, 0 or more" + given;
         options.drawEvery = *steps;
+    } else if (option == "--leak") {
+        const auto kib = parseNumber<long>(text);
+        if (!kib || *kib < 0)
+            return "--leak needs a whole number of KiB, 0 or more" + given;
+        options.leakKiB = *kib;
     } else {
         const auto seconds = parseNumber<double>(text);
         if (!seconds || *seconds <= 0)
@@ -50,14 +56,16 @@ std::string soakUsage() {
     return "Usage: glowmites-soak [options]\n"
            "Steps the Glowmites world with the default settings, in which every mode has a\n"
            "positive weight, as fast as it runs, 0.05 s of world time a step. It reports the\n"
-           "creature counts, the fading Tails and the resident memory at regular times of world\n"
-           "time, and fails (exit status 1) when a count leaves its limits or the memory grows\n"
-           "after the first report.\n"
+           "creature counts, the fading Tails, the heap in use and the resident memory at regular\n"
+           "times of world time, and fails (exit status 1) when a count leaves its limits or the\n"
+           "heap in use grows after the first report.\n"
            "\n"
            "  --hours H          world time to run, in hours (default 24)\n"
            "  --seed N           seed of the random source (default: from the clock, printed)\n"
            "  --draw-every N     draw the world into a tiny offscreen frame every N steps;\n"
            "                     0 never draws (default 100)\n"
            "  --report-every S   world seconds between reports (default 3600)\n"
+           "  --leak K           keep K KiB more at every major event, a leak that the check\n"
+           "                     must catch (default 0)\n"
            "  --help             show this text\n";
 }

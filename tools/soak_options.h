@@ -15,6 +15,7 @@ struct SoakOptions {
     std::optional<unsigned> seed;  // none: seeded from the clock
     long drawEvery = 100;          // steps between drawn frames; 0: never drawn
     double reportSeconds = 3600;   // world seconds between reports
+    long leakKiB = 0;              // memory kept at every major event, to show the check works
     bool help = false;
 };
 

@@ -59,8 +59,16 @@ void World::draw() {
 void World::step(double dt) {
     const auto subSteps =
         std::min(static_cast<std::uint32_t>(settings.fast_forward), maxSubStepsPerFrame);
-    for (std::uint32_t i = 0; i < subSteps; ++i)
+    // The next sub-step is taken to update what the latest normal one did; a matrix sub-step
+    // only turns the camera.
+    std::uint64_t updates = 0;
+    for (std::uint32_t i = 0; i < subSteps; ++i) {
+        const std::uint64_t next = matrixStart > 0 ? 1 : subStepUpdates;
+        if (i > 0 && updates + next > maxUpdatesPerFrame)
+            break;
+        updates += next;
         stepOnce(dt);
+    }
 }
 
 void World::stepOnce(double dt) {
@@ -100,6 +108,12 @@ void World::stepOnce(double dt) {
     }
     wind += windDrift * dt;
     clampComponents(wind, settings.wind_speed);
+    // After the event, which may have added Glowmites: the samples are shared out among the
+    // Tails there are now.
+    const std::size_t tails = std::max<std::size_t>(glowmites.size() + fadingTails.size(), 1);
+    tailSampleLimit = std::clamp<std::size_t>(maxSamplesInAllTails / tails, 2, maxTailSamples);
+    tailAgeLimit = maxSecondsInAllTails / static_cast<double>(tails);
+    std::uint64_t samples = 0;
     for (std::size_t i = 0; i < baits.size(); ++i)
         baits[i]->update(dt);
     // Each Glowmite, its Tail and the Tail's samples sit in allocations of their own, and with
@@ -111,6 +125,7 @@ void World::stepOnce(double dt) {
         if (i + 1 < glowmites.size())
             glowmites[i + 1]->tail->prefetch();
         glowmites[i]->update(dt);
+        samples += glowmites[i]->tail->points.size();
     }
     // A finished Tail is deleted at once; the others close up in order.
     std::size_t kept = 0;
@@ -118,8 +133,10 @@ void World::stepOnce(double dt) {
         if (tail->update(dt)) {
             tail.reset();
         } else {
+            samples += tail->points.size();
             fadingTails[kept++].swap(tail);
         }
     }
     fadingTails.resize(kept);
+    subStepUpdates = samples + (glowmites.size() + baits.size()) * updatesPerCreature;
 }

@@ -10,7 +10,8 @@
 
 // Glowmites alive at once, whatever minmites and maxmites say: 28 times the default most, and
 // the most whose frames llvmpipe still draws well within a second on one thread. Live and
-// fading Tails together stay within the scene's Glowmite limit too (see World::addGlowmites).
+// fading Tails together stay within this ceiling too (see World::addGlowmites), so there are
+// never more Tails than this.
 inline constexpr std::uint32_t maxGlowmites = 5'000;
 
 // Baits alive at once, whatever minbaits and maxbaits say.
@@ -21,3 +22,28 @@ inline constexpr std::uint32_t maxSubStepsPerFrame = 1'000;
 
 // Samples one Tail holds, whatever tail_length says; the oldest goes first.
 inline constexpr std::size_t maxTailSamples = 1'000;
+
+// Each ceiling above is sensible alone, but their product is not: 1,000 sub-steps of 5,000
+// Tails of 1,000 samples would take minutes a frame. Two budgets bound one frame's work as a
+// whole, and with it the time until the host sees input again.
+//
+// Samples all Tails hold together, which bounds drawing (six vertices a sample) and the work
+// of one sub-step. A Tail may hold this many divided by the number of Tails, at most
+// maxTailSamples: 150 each at the Glowmite ceiling, more than the 137 a 60 fps Tail of the
+// default length holds, so full scenes keep their Tails whole. llvmpipe draws that many in
+// about half a second on one thread.
+inline constexpr std::size_t maxSamplesInAllTails = 750'000;
+
+// Seconds of history all Tails hold together, which bounds the ground their ribbons cover and
+// so the pixels drawing fills: a Tail keeps samples younger than this divided by the number of
+// Tails, whatever tail_length says. 2.3 s each at the Glowmite ceiling, above the default 2.25
+// s; 84 s each in the default scene.
+inline constexpr double maxSecondsInAllTails = 11'500;
+
+// Updates one frame may make, in units of one Tail sample's update; a Glowmite or a Bait costs
+// about as much as the samples updatesPerCreature counts for it. A frame runs the sub-steps
+// fast_forward asks for until the next would pass this (at least one always runs): at the
+// Glowmite ceiling 5 to 30 sub-steps, under 0.1 s of stepping, and in the default scene about
+// 470 at 20 fps.
+inline constexpr std::uint64_t maxUpdatesPerFrame = 5'000'000;
+inline constexpr std::uint64_t updatesPerCreature = 30;

@@ -44,9 +44,10 @@ void World::addGlowmites(std::uint32_t count) {
     // In 64 bits, so that a huge count cannot wrap past the limit.
     if (std::uint64_t{count} + n >= limit)
         count = limit - n;
-    // Fading Tails normally finish long before the next event creates Glowmites; with a huge
-    // tail_length they never would, so the oldest make room for the new Glowmites' Tails.
-    const std::size_t tailRoom = limit - (n + count);
+    // Fading Tails normally finish within tail_length; with a huge tail_length they never
+    // would, so beyond the Glowmite ceiling the oldest make room for the new Glowmites' Tails.
+    // The ceiling, not maxmites: below it fading Tails keep their whole life.
+    const std::size_t tailRoom = maxGlowmites - (n + count);
     if (fadingTails.size() > tailRoom)
         fadingTails.erase(fadingTails.begin(), fadingTails.end() - tailRoom);
     const auto b = static_cast<std::uint32_t>(baits.size());

@@ -34,6 +34,9 @@ void World::reset() {
     nextMajorTime = 0;
     matrixStart = -1;
     matrixAxis = {};
+    tailSampleLimit = maxTailSamples;
+    tailAgeLimit = maxSecondsInAllTails;
+    subStepUpdates = 0;
     majorModeWeights.clear();
     baitModeWeights.clear();
     setDefaults();

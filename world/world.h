@@ -9,6 +9,7 @@
 #include "saver/settings.h"
 #include "util/utils.h"
 #include "util/vec3.h"
+#include "world/limits.h"
 
 class Bait;
 class Glowmite;
@@ -60,6 +61,12 @@ public:
     double nextMajorTime = 0;
     double matrixStart = -1;  // matrix-mode clock; -1 while matrix mode is off
     Vec3 matrixAxis;
+    // The frame budget (world/limits.h): the samples each Tail may hold now and the age at
+    // which its samples go whatever tail_length says, and what the latest normal sub-step
+    // updated (samples, Glowmites and Baits).
+    std::size_t tailSampleLimit = maxTailSamples;
+    double tailAgeLimit = maxSecondsInAllTails;
+    std::uint64_t subStepUpdates = 0;
     WeightedTable majorModeWeights;
     WeightedTable baitModeWeights;
     Settings settings;

@@ -13,6 +13,7 @@
 #include "platform/x11/command_line.h"
 #include "platform/x11/registry_overlay.h"
 #include "platform/x11/saver_host.h"
+#include "platform/x11/standard_descriptors.h"
 #include "platform/x11/xscreensaver_list.h"
 #include "saver/config_dialog.h"
 #include "saver/resource.h"
@@ -41,6 +42,7 @@ int runSaverWith(const Invocation& invocation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (!parsed.invocation) {

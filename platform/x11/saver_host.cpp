@@ -88,7 +88,9 @@ class SaverHost {
     // fills it; the saver ends when `host` goes.
     void placeOn(Window host, const XWindowAttributes& attributes, bool alwaysAsChild);
 
-    void run(StopSignals& stopSignals);
+    // The exit status: 0 when the saver ran until it was ended, 1 when its window grew past
+    // what OpenGL can draw.
+    int run(StopSignals& stopSignals);
 
   private:
     Window createWindow(Window parent, unsigned width, unsigned height, long events,
@@ -96,6 +98,7 @@ class SaverHost {
     void start();
     void handle(const XEvent& event);
     void checkHeldErrors();
+    bool windowFitsTheViewport();
     void windowVanished();
     void close();
     void send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -113,6 +116,8 @@ class SaverHost {
     bool vanished_ = false;
     Atom wmProtocols_ = None;
     Atom wmDeleteWindow_ = None;
+    // GL_MAX_VIEWPORT_DIMS of the saver's context; zero without a context.
+    GLint maxViewport_[2] = {0, 0};
 };
 
 Window SaverHost::createWindow(Window parent, unsigned width, unsigned height, long events,
@@ -186,6 +191,8 @@ void SaverHost::placeOn(Window host, const XWindowAttributes& attributes, bool a
 
 void SaverHost::start() {
     send(WM_CREATE);
+    if (glGetString(GL_VERSION))
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport_);
     if (!ownsWindow_)
         return;
     XMapRaised(display_, saver_->window);
@@ -261,6 +268,28 @@ void SaverHost::checkHeldErrors() {
     }
 }
 
+// A window manager, a screen change or a user can make the window any size, and the renderer
+// would allocate and draw whatever it is told: beyond the largest viewport it may crash. The
+// view was set up once, at the size the window had, so a window that outgrows the viewport
+// ends the run before its next frame.
+bool SaverHost::windowFitsTheViewport() {
+    if (maxViewport_[0] <= 0 || vanished_)
+        return true;
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(display_, saver_->window, &root, &x, &y, &width, &height, &border, &depth))
+        return true;  // gone: the event loop finds out
+    if (width <= static_cast<unsigned>(maxViewport_[0]) &&
+        height <= static_cast<unsigned>(maxViewport_[1]))
+        return true;
+    std::fprintf(stderr,
+                 "glowmites: the window has grown to %ux%u pixels, beyond the %dx%d OpenGL can "
+                 "draw\n",
+                 width, height, maxViewport_[0], maxViewport_[1]);
+    return false;
+}
+
 void SaverHost::windowVanished() {
     vanished_ = true;
     xerrors::expectMissingWindows();
@@ -278,8 +307,9 @@ void SaverHost::close() {
     saver_.reset();
 }
 
-void SaverHost::run(StopSignals& stopSignals) {
+int SaverHost::run(StopSignals& stopSignals) {
     start();
+    int status = 0;
     stopSignals.handOverToLoop();
     pollfd waits[] = {{ConnectionNumber(display_), POLLIN, 0}, {stopSignals.fd(), POLLIN, 0}};
     while (!session.closeRequested) {
@@ -295,7 +325,12 @@ void SaverHost::run(StopSignals& stopSignals) {
         if (session.closeRequested)
             break;
         // Timer ticks come after every waiting event, as WM_TIMER does on Windows.
-        for (const UINT_PTR id : takeDueTimers(*saver_, PeriodicTimer::Clock::now()))
+        const auto due = takeDueTimers(*saver_, PeriodicTimer::Clock::now());
+        if (!due.empty() && !windowFitsTheViewport()) {
+            status = 1;
+            break;
+        }
+        for (const UINT_PTR id : due)
             send(WM_TIMER, id);
         if (XPending(display_))
             continue;
@@ -308,6 +343,7 @@ void SaverHost::run(StopSignals& stopSignals) {
         poll(waits, 2, timeout);
     }
     close();
+    return status;
 }
 
 }  // namespace
@@ -357,6 +393,14 @@ int runSaver(const Invocation& invocation) {
                          *host, displayName);
             return 1;
         }
+        // Neither it nor a child of it can show anything.
+        if (hostAttributes->c_class == InputOnly) {
+            std::fprintf(stderr,
+                         "glowmites: window 0x%lx is an input-only window, which cannot be drawn "
+                         "on\n",
+                         *host);
+            return 1;
+        }
     }
     const int screen = hostAttributes ? XScreenNumberOfScreen(hostAttributes->screen)
                                       : DefaultScreen(display.get());
@@ -383,6 +427,5 @@ int runSaver(const Invocation& invocation) {
             saverHost.placeOn(*host, *hostAttributes, invocation.mode == RunMode::Preview);
             break;
     }
-    saverHost.run(stopSignals);
-    return 0;
+    return saverHost.run(stopSignals);
 }

@@ -31,8 +31,8 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
 # locale built from the locales package's sources; XScreenSaver's daemon hosts the saver in the
 # tests of its list and preview.
 test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
-               dpkg-dev file lintian binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-win32
-               clang libclang-rt-14-dev locales xscreensaver)
+               libxdamage-dev dpkg-dev file lintian binutils-mingw-w64-x86-64
+               gcc-mingw-w64-x86-64-win32 clang libclang-rt-14-dev locales xscreensaver)
 bench_packages=(libbenchmark-dev)
 # The whole-saver benchmark runs the saver on a private X server.
 saver_bench_packages=(xvfb libgl1-mesa-dri)

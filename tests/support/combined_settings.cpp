@@ -1,0 +1,50 @@
+#include "support/combined_settings.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "support/stored_settings.h"
+
+std::string registryFileWith(const StoredValues& values) {
+    std::string file = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n";
+    for (const auto& [name, stored] : values) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\"%s\"=dword:%08" PRIx32 "\r\n", name.c_str(),
+                      static_cast<std::uint32_t>(stored));
+        file += line;
+    }
+    return file;
+}
+
+void PrintTo(const SettingsCombination& combination, std::ostream* out) {
+    *out << combination.name;
+}
+
+namespace {
+
+StoredValues everyValueAt(std::int32_t stored) {
+    StoredValues values;
+    for (const std::string& name : storedSettingNames())
+        values.emplace_back(name, stored);
+    return values;
+}
+
+}  // namespace
+
+const std::vector<SettingsCombination>& hostileCombinations() {
+    static const std::vector<SettingsCombination> combinations = {
+        {"MostMitesLongestTailsMostSubStepsFastest",
+         {{"minmites", INT32_MAX},
+          {"maxmites", INT32_MAX},
+          {"tail_length", INT32_MAX},
+          {"fast_forward", INT32_MAX},
+          {"fps", 1000}}},
+        {"EveryValueAtTheMost", everyValueAt(INT32_MAX)},
+        {"EveryValueMinusOne", everyValueAt(-1)},
+        {"EveryValueAtTheLeast", everyValueAt(INT32_MIN)},
+        {"TenMitesShortTailsTenSubSteps",
+         {{"maxmites", 10}, {"tail_length", 10}, {"fast_forward", 10}}},
+        {"FastestWithMostSubSteps", {{"fps", 1000}, {"fast_forward", INT32_MAX}}},
+    };
+    return combinations;
+}
