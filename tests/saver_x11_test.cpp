@@ -147,6 +147,17 @@ class SaverOnX : public testing::Test {
         return found;
     }
 
+    // The window `-window` opens, found by its title.
+    std::optional<Window> ownWindow() {
+        return topLevelWindow([&](Window w) {
+            char* name = nullptr;
+            const bool named = XFetchName(display_, w, &name) && std::string(name) == "Glowmites";
+            if (name)
+                XFree(name);
+            return named;
+        });
+    }
+
     bool grabbedBySomeoneElse() {
         const bool keyboard = XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeAsync,
                                             CurrentTime) == AlreadyGrabbed;
@@ -401,13 +412,7 @@ class OwnWindow : public SaverOnX, public testing::WithParamInterface<ClosingWay
 
 TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
     auto saver = startSaver({"-window"});
-    const auto window = topLevelWindow([&](Window w) {
-        char* name = nullptr;
-        const bool named = XFetchName(display_, w, &name) && std::string(name) == "Glowmites";
-        if (name)
-            XFree(name);
-        return named;
-    });
+    const auto window = ownWindow();
     ASSERT_TRUE(window);
     const XWindowAttributes attributes = attributesOf(*window);
     EXPECT_EQ(attributes.width, 800);
@@ -595,13 +600,7 @@ INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettings, testing::ValuesIn(hostileCo
 
 TEST_F(SaverOnX, AWindowGrownPastWhatOpenGLDrawsEndsTheRunWithAMessage) {
     auto saver = startSaver({"-window"});
-    const auto window = topLevelWindow([&](Window w) {
-        char* name = nullptr;
-        const bool named = XFetchName(display_, w, &name) && std::string(name) == "Glowmites";
-        if (name)
-            XFree(name);
-        return named;
-    });
+    const auto window = ownWindow();
     ASSERT_TRUE(window);
     ASSERT_TRUE(showsScene(*window, within(3s)));
     xdotool({"windowsize", hexId(*window), "32767", "32767"});

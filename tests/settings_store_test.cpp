@@ -411,6 +411,21 @@ TEST_F(SettingsStore, ACorruptFileGivesDefaultsAndIsNeverOverwritten) {
     EXPECT_EQ(world.settings.fsize, 4);  // what the dialog set stays in memory
 }
 
+// In a child process: when the tests run as root (who may write anywhere), hands `home` to
+// nobody and becomes nobody; the child exits with 10 to 12 when it cannot.
+void becomeOrdinaryUserOwning(const TempConfigHome& home) {
+    if (geteuid() != 0)
+        return;
+    constexpr uid_t nobody = 65534;
+    if (lchown(home.path().c_str(), nobody, nobody) != 0)
+        _exit(10);
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        if (lchown(entry.path().c_str(), nobody, nobody) != 0)
+            _exit(11);
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+        _exit(12);
+}
+
 // Runs saveSettings in a child process, as an ordinary user when the tests run as root (who
 // may write anywhere), after `limit` ran there. Returns whether it exited normally and what
 // it wrote on stderr.
@@ -421,16 +436,7 @@ std::pair<bool, std::string> saveInChild(const TempConfigHome& home, void (*limi
     const pid_t child = fork();
     if (child == 0) {
         dup2(pipeEnds[1], STDERR_FILENO);
-        if (geteuid() == 0) {
-            constexpr uid_t nobody = 65534;
-            if (lchown(home.path().c_str(), nobody, nobody) != 0)
-                _exit(10);
-            for (const auto& entry : fs::recursive_directory_iterator(home.path()))
-                if (lchown(entry.path().c_str(), nobody, nobody) != 0)
-                    _exit(11);
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-                _exit(12);
-        }
+        becomeOrdinaryUserOwning(home);
         if (limit)
             limit();
         saveSettings();
@@ -581,16 +587,7 @@ ReportedProblems loadAndSaveInChild(const TempConfigHome& home, void (*prepare)(
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        if (geteuid() == 0) {
-            constexpr uid_t nobody = 65534;
-            if (lchown(home.path().c_str(), nobody, nobody) != 0)
-                _exit(10);
-            for (const auto& entry : fs::recursive_directory_iterator(home.path()))
-                if (lchown(entry.path().c_str(), nobody, nobody) != 0)
-                    _exit(11);
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-                _exit(12);
-        }
+        becomeOrdinaryUserOwning(home);
         if (prepare)
             prepare();
         const int quiet = open("/dev/null", O_WRONLY);
