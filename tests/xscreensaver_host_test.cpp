@@ -128,10 +128,15 @@ class RealXScreenSaver : public testing::Test {
             if (helper.path().filename().string().starts_with("xscreensaver-"))
                 fs::copy(helper.path(), hacks_ / helper.path().filename());
         }
+        // A copy of the program in the test's own folder, which "nobody" can reach wherever
+        // the build folder is.
+        fs::create_directories(root_ / "bin");
+        program_ = root_ / "bin" / "glowmites";
+        fs::copy_file(GLOWMITES_PROGRAM, program_);
         fs::create_symlink(program_, hacks_ / "glowmites");
     }
 
-    // `argv` as "nobody" with the daemon's environment; the build folder is on its PATH.
+    // `argv` as "nobody" with the daemon's environment; the copy of the program is on its PATH.
     std::vector<std::string> asNobody(std::vector<std::string> argv) const {
         std::vector<std::string> command = {
             "setpriv",
@@ -181,8 +186,7 @@ class RealXScreenSaver : public testing::Test {
     }
 
     TempConfigHome folder_;
-    fs::path root_, home_, hacks_, configs_;
-    const fs::path program_ = fs::canonical(GLOWMITES_PROGRAM);
+    fs::path root_, home_, hacks_, configs_, program_;
     uid_t uid_ = 0;
 };
 
