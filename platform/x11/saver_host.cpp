@@ -70,6 +70,9 @@ std::optional<Window> rootModeWindow(Display* display) {
     return std::nullopt;
 }
 
+// Whether the next frame can be drawn.
+enum class FrameCheck { Draw, Vanished, TooLarge };
+
 class SaverHost {
   public:
     SaverHost(Display* display, int screen, const XVisualInfo& visual)
@@ -98,7 +101,7 @@ class SaverHost {
     void start();
     void handle(const XEvent& event);
     void checkHeldErrors();
-    bool windowFitsTheViewport();
+    FrameCheck checkBeforeFrame();
     void windowVanished();
     void close();
     void send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -268,26 +271,29 @@ void SaverHost::checkHeldErrors() {
     }
 }
 
-// A window manager, a screen change or a user can make the window any size, and the renderer
-// would allocate and draw whatever it is told: beyond the largest viewport it may crash. The
-// view was set up once, at the size the window had, so a window that outgrows the viewport
-// ends the run before its next frame.
-bool SaverHost::windowFitsTheViewport() {
-    if (maxViewport_[0] <= 0 || vanished_)
-        return true;
-    Window root;
-    int x, y;
-    unsigned width, height, border, depth;
-    if (!XGetGeometry(display_, saver_->window, &root, &x, &y, &width, &height, &border, &depth))
-        return true;  // gone: the event loop finds out
-    if (width <= static_cast<unsigned>(maxViewport_[0]) &&
-        height <= static_cast<unsigned>(maxViewport_[1]))
-        return true;
+// Before each frame the renderer sizes its buffers from the window. A window that is gone
+// leaves Mesa's software renderer with nonsense sizes, which can crash it, so a vanished window
+// ends the run here, before any drawing. A window manager, a screen change or a user can also
+// make the window any size, and beyond the largest viewport the renderer may crash too; the view
+// was set up once, at the size the window had, so such a window ends the run with a message.
+FrameCheck SaverHost::checkBeforeFrame() {
+    if (vanished_)
+        return FrameCheck::Vanished;
+    const auto attributes = xerrors::windowAttributes(display_, saver_->window);
+    if (!attributes) {
+        windowVanished();
+        return FrameCheck::Vanished;
+    }
+    const auto width = static_cast<unsigned>(attributes->width);
+    const auto height = static_cast<unsigned>(attributes->height);
+    if (maxViewport_[0] <= 0 || (width <= static_cast<unsigned>(maxViewport_[0]) &&
+                                 height <= static_cast<unsigned>(maxViewport_[1])))
+        return FrameCheck::Draw;
     std::fprintf(stderr,
                  "glowmites: the window has grown to %ux%u pixels, beyond the %dx%d OpenGL can "
                  "draw\n",
                  width, height, maxViewport_[0], maxViewport_[1]);
-    return false;
+    return FrameCheck::TooLarge;
 }
 
 void SaverHost::windowVanished() {
@@ -326,9 +332,14 @@ int SaverHost::run(StopSignals& stopSignals) {
             break;
         // Timer ticks come after every waiting event, as WM_TIMER does on Windows.
         const auto due = takeDueTimers(*saver_, PeriodicTimer::Clock::now());
-        if (!due.empty() && !windowFitsTheViewport()) {
-            status = 1;
-            break;
+        if (!due.empty()) {
+            const FrameCheck check = checkBeforeFrame();
+            if (check == FrameCheck::Vanished)
+                break;
+            if (check == FrameCheck::TooLarge) {
+                status = 1;
+                break;
+            }
         }
         for (const UINT_PTR id : due)
             send(WM_TIMER, id);
