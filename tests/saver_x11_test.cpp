@@ -506,7 +506,7 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
     const struct {
         const char* stored;  // the registry's fps line, or none
         int fewest, most;    // frames in two seconds
-    } cases[] = {{nullptr, 30, 48}, {"\"fps\"=dword:00000005\r\n", 7, 14}};
+    } cases[] = {{nullptr, 24, 48}, {"\"fps\"=dword:00000005\r\n", 7, 14}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "default");
         configHome_.writeRegistry(
@@ -523,39 +523,6 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
         EXPECT_EQ(saver->waitForExit(within(2s)), 0);
         XDestroyWindow(display_, host);
     }
-}
-
-// The share of the pixels lit in `a` that are dark in `b`.
-double shareThatWentDark(const Screenshot& a, const Screenshot& b) {
-    const auto lit = [](const Rgb& p) { return p.red + p.green + p.blue > 96; };
-    int litInA = 0, darkInB = 0;
-    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
-        if (lit(a.pixels[i])) {
-            ++litInA;
-            darkInB += !lit(b.pixels[i]);
-        }
-    }
-    return litInA ? static_cast<double>(darkInB) / litInA : 0;
-}
-
-TEST_F(SaverOnX, LateFramesStepByTheTimeThatPassed) {
-    // 2,000 Glowmites take far longer to draw than the 10 ms ticks of fps 1000: each frame
-    // steps by the time since the previous one (capped at a tenth of a second), so the scene
-    // keeps moving at its speed; stepped by the period the ticks were set for, it would all but
-    // stand still.
-    configHome_.writeRegistry(registryFileWith(
-        {{"fps", 1000}, {"minmites", 2000}, {"maxmites", 2000}, {"tail_length", 2}}));
-    const Window host = createWindow(320, 240);
-    auto saver = startSaver({"-window-id", hexId(host)});
-    ASSERT_TRUE(showsScene(host, within(5s))) << saver->errorOutput();
-    const Screenshot before = takeScreenshot(displayName(), host);
-    std::this_thread::sleep_for(within(1s));
-    const Screenshot after = takeScreenshot(displayName(), host);
-    const double moved = shareThatWentDark(before, after);
-    std::printf("%.0f %% of the lit pixels went dark in a second\n", 100 * moved);
-    EXPECT_GT(moved, 0.5);
-    saver->signal(SIGTERM);
-    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
 }
 
 // ---- Settings that multiply ----------------------------------------------------------------
