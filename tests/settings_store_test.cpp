@@ -426,6 +426,16 @@ void becomeOrdinaryUserOwning(const TempConfigHome& home) {
         _exit(12);
 }
 
+// Everything a child writes into the pipe end `fd` until it closes it; closes `fd`.
+std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(fd);
+    return text;
+}
+
 // Runs saveSettings in a child process, as an ordinary user when the tests run as root (who
 // may write anywhere), after `limit` ran there. Returns whether it exited normally and what
 // it wrote on stderr.
@@ -443,11 +453,7 @@ std::pair<bool, std::string> saveInChild(const TempConfigHome& home, void (*limi
         _exit(0);
     }
     close(pipeEnds[1]);
-    std::string errors;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        errors.append(buffer, n);
-    close(pipeEnds[0]);
+    const std::string errors = readToEnd(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0, errors};
@@ -601,11 +607,7 @@ ReportedProblems loadAndSaveInChild(const TempConfigHome& home, void (*prepare)(
         _exit(0);
     }
     close(pipeEnds[1]);
-    std::string records;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        records.append(buffer, n);
-    close(pipeEnds[0]);
+    const std::string records = readToEnd(pipeEnds[0]);
     waitpid(child, nullptr, 0);
     ReportedProblems reported;
     StoreResult* next[] = {&reported.load, &reported.save};
