@@ -12,8 +12,8 @@ bool Tail::update(double dt) {
     // Copied once: the stores into the samples below could otherwise alias them.
     const double length = world.settings.tail_length;
     const Vec3 wind = world.wind;
-    const double ageLimit = world.tailAgeLimit;
-    while (!points.empty() && (points.back().age >= length || points.back().age >= ageLimit))
+    const double oldest = std::min(length, world.tailAgeLimit);
+    while (!points.empty() && points.back().age >= oldest)
         points.pop_back();
     // Within the World's share of samples per Tail, room for the new one included; the oldest
     // go first.
