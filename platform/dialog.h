@@ -1,7 +1,8 @@
 #pragma once
 
 // The Win32 dialog functions the configuration dialog uses. On Windows they come from the system;
-// on Linux platform/x11 shows the dialog templates of the saver's resource script with GTK 3.
+// on Linux platform/linux/dialog shows the dialog templates of the saver's resource script with
+// GTK 3.
 
 #include "platform/win32_types.h"
 

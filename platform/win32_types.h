@@ -2,7 +2,7 @@
 
 // The Windows names the system's own code is written against. On Windows they come from the
 // system headers; on Linux this project declares its own equivalents, implemented in
-// platform/x11 on top of a registry file, X11/GLX and GTK.
+// platform/linux on top of a registry file, X11/GLX and GTK.
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The window, timer, device-context, pixel-format and WGL functions the saver window uses. On
-// Windows they are the system's own; on Linux platform/x11 provides them over Xlib and GLX, for
+// Windows they are the system's own; on Linux platform/linux provides them over Xlib and GLX, for
 // the one saver window the screen-saver library creates.
 
 #include "platform/win32_types.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <variant>
 
-#include "platform/x11/registry_document.h"
+#include "platform/linux/registry/registry_document.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/stored_settings.h"

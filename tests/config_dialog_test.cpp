@@ -1,7 +1,7 @@
 // The configuration dialog in this process: the real GTK dialog on a private X server, driven
 // through its widgets and through real key presses from xdotool.
 
-#include "platform/x11/dialog_gtk.h"
+#include "platform/linux/dialog/dialog_gtk.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/dialog.h"
-#include "platform/x11/dialog_script.h"
-#include "platform/x11/dialog_template.h"
+#include "platform/linux/dialog/dialog_script.h"
+#include "platform/linux/dialog/dialog_template.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/x11/periodic_timer.h"
+#include "platform/linux/process/periodic_timer.h"
 
 namespace {
 

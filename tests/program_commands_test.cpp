@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/setting_options.h"
+#include "platform/linux/command_line/setting_options.h"
 #include "support/child_process.h"
 
 namespace {

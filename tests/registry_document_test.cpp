@@ -1,4 +1,4 @@
-#include "platform/x11/registry_document.h"
+#include "platform/linux/registry/registry_document.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/x11/registry_overlay.h"
+#include "platform/linux/registry/registry_overlay.h"
 #include "saver/settings.h"
 #include "support/temp_config.h"
 #include "world/world.h"

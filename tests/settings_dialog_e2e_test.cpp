@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/x11/dialog_gtk.h"
+#include "platform/linux/dialog/dialog_gtk.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
 #include "support/child_process.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/x11/registry_document.h"
+#include "platform/linux/registry/registry_document.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/full_filesystem.h"

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/command_line.h"
-#include "platform/x11/setting_options.h"
+#include "platform/linux/command_line/command_line.h"
+#include "platform/linux/command_line/setting_options.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"

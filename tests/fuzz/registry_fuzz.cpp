@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/registry/registry_document.h"
 #include "platform/registry.h"
-#include "platform/x11/registry_document.h"
 
 namespace {
 

@@ -1,0 +1,68 @@
+// The text of --help: the forms of the command line, then every setting option with its unit
+// and default.
+#include <cstdio>
+
+#include "platform/linux/command_line/command_line.h"
+#include "platform/linux/command_line/setting_options.h"
+
+namespace {
+
+const char header[] =
+    "usage: glowmites [/s | /p WINDOW | /c[:WINDOW] | /a]\n"
+    "       glowmites [-root | -window | -window-id WINDOW] [SETTING N]... [-baits | -no-baits]\n"
+    "       glowmites --add-to-xscreensaver | --help | --version\n"
+    "  /s              full screen; a key, a mouse button or moving the mouse ends it\n"
+    "  /p WINDOW       preview inside the X window WINDOW\n"
+    "  /c, no option   the settings dialog\n"
+    "  /a              password change (the system's, not the saver's)\n"
+    "  -root           draw on the window in $XSCREENSAVER_WINDOW, else on the root window\n"
+    "  -window-id ID   draw on the X window ID (also after -root, as XScreenSaver's preview\n"
+    "                  passes it)\n"
+    "  -window         draw in a window of its own; a key or closing the window ends it (the\n"
+    "                  default when only settings are given)\n"
+    "  -display NAME   the X display to use instead of $DISPLAY\n"
+    "  -install, -visual NAME, -fps, -no-fps, -sync, -geometry G, -xrm R\n"
+    "                  accepted from XScreenSaver and the X toolkit, and ignored\n"
+    "  --add-to-xscreensaver\n"
+    "                  add Glowmites to your XScreenSaver list (~/.xscreensaver)\n"
+    "  -h, --help      this text;  --version  the program's name and version\n"
+    "Letters may follow / or - in either case; a window follows as /p:ID or /p ID, in\n"
+    "decimal or 0x hexadecimal. Options take one dash or two, in any order.\n"
+    "\n"
+    "Settings for this run only, as whole numbers in the units the settings dialog\n"
+    "shows; the stored settings are neither used for them nor changed:\n"
+    "  -baits, -no-baits  draw the baits or not (as -draw-bait 1 or 0)\n";
+
+const char* unitOf(StoredForm form) {
+    switch (form) {
+        case StoredForm::Tenths:
+            return ", in tenths";
+        case StoredForm::Hundredths:
+            return ", in hundredths";
+        case StoredForm::Flag:
+            return ", 1 for yes";
+        default:
+            return "";
+    }
+}
+
+std::string describe(const SettingOption& option) {
+    if (option.valueName.starts_with("bmode"))
+        return "weight of per-swarm mode " + option.valueName.substr(5);
+    if (option.valueName.starts_with("smode"))
+        return "weight of major mode " + option.valueName.substr(5);
+    return option.valueName + unitOf(option.form);
+}
+
+}  // namespace
+
+std::string usageText() {
+    std::string text = header;
+    for (const SettingOption& option : settingOptions()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  -%-13s N  %s (default %d)\n", option.name.c_str(),
+                      describe(option).c_str(), static_cast<int>(option.defaultStored));
+        text += line;
+    }
+    return text;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// What the GTK dialog manager shows, for code that needs to look past the Win32 names: the
+// conversion of dialog units to pixels and the widgets of an open dialog.
+
+// Before GTK: GLib's TRUE and FALSE macros would otherwise rename our constants.
+#include "platform/dialog.h"
+#include "platform/linux/dialog/dialog_template.h"
+
+#include <gtk/gtk.h>
+
+// Pixels per 4 horizontal and per 8 vertical dialog units: the average character width and
+// the height of the template's font, as Windows measures them.
+struct DialogBaseUnits {
+    int x = 0;
+    int y = 0;
+};
+DialogBaseUnits dialogBaseUnits(const DialogTemplate& dialog);
+
+// A rectangle in dialog units as pixels, corner by corner as Windows maps it.
+GdkRectangle dialogUnitsToPixels(DialogBaseUnits units, int x, int y, int width, int height);
+
+// The dialog's window and the widget of its control `id`; nullptr when there is none.
+GtkWidget* dialogWindowWidget(HWND dialog);
+GtkWidget* dialogItemWidget(HWND dialog, int id);

@@ -1,0 +1,229 @@
+#include "platform/linux/registry/registry_file_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now, reporting the result: a failed close can mean lost written data.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+std::string failure(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// Makes the missing folders of `folder`, each 0700 whatever the umask.
+std::string makeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            if (::chmod(part.c_str(), 0700) != 0)
+                return failure("setting the mode of the folder " + part);
+        } else if (errno != EEXIST) {
+            return failure("creating the folder " + part);
+        }
+        if (slash == std::string::npos)
+            return {};
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Where a save writes: `path`, or the file a symbolic link there leads to, so that saving
+// through the link keeps it (a dotfiles checkout, say). A link to a missing file leads to where
+// that file is to be made, which needs its folder to exist. Empty, with `why`, when the link
+// cannot be followed.
+std::string saveTarget(const std::string& path, std::string& why) {
+    constexpr int mostLinks = 40;  // as the kernel allows in one path
+    std::string current = path;
+    for (int hop = 0; hop < mostLinks; ++hop) {
+        struct stat status;
+        if (::lstat(current.c_str(), &status) != 0) {
+            // Nothing at `path`, or a link to a missing file: the file is made there.
+            if (current == path || errno == ENOENT)
+                break;
+            why = failure("following the link to " + current);
+            return {};
+        }
+        if (!S_ISLNK(status.st_mode))
+            break;
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+            why = failure("reading the link " + current);
+            return {};
+        }
+        target.resize(static_cast<std::size_t>(length));
+        current =
+            target.starts_with('/') ? target : current.substr(0, current.rfind('/') + 1) + target;
+        if (hop + 1 == mostLinks) {
+            errno = ELOOP;
+            why = failure("following the link " + path);
+            return {};
+        }
+    }
+    if (current == path)
+        return path;
+    // The folder's real path, so that the temporary file and the rename stay in it.
+    const std::size_t slash = current.rfind('/');
+    const std::string folder = slash == 0 ? "/" : current.substr(0, slash);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) {
+        why = failure(path + " is a link to " + current + ", whose folder " + folder +
+                      " cannot be used");
+        return {};
+    }
+    std::string target = resolved;
+    std::free(resolved);
+    return (target == "/" ? "" : target) + current.substr(slash);
+}
+
+// Whether `name` is one of the temporary files a save makes for `fileName`: "." + fileName +
+// "." and the six letters or digits mkstemp puts in place of XXXXXX.
+bool isTemporaryOf(std::string_view name, std::string_view fileName) {
+    const std::string prefix = "." + std::string(fileName) + ".";
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the temporary files that saves killed part way through left in `folder`: regular
+// files of the user's own, of `fileName`'s pattern, unchanged for a minute, so that a save still
+// running elsewhere keeps its own. Links and anything else are left alone.
+void removeStaleTemporaries(const std::string& folder, std::string_view fileName) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    const int fd = ::dirfd(directory);
+    const std::time_t staleBefore = std::time(nullptr) - 60;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isTemporaryOf(entry->d_name, fileName))
+            continue;
+        struct stat status;
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            status.st_mtime < staleBefore)
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(directory);
+}
+
+}  // namespace
+
+FileContents readWholeFile(const std::string& path, std::size_t limit) {
+    FileContents contents;
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) {
+        contents.status =
+            errno == ENOENT ? FileContents::Status::Missing : FileContents::Status::Failed;
+        contents.error = std::strerror(errno);
+        return contents;
+    }
+    contents.status = FileContents::Status::Failed;
+    struct stat status;
+    if (::fstat(file.get(), &status) != 0) {
+        contents.error = std::strerror(errno);
+        return contents;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        contents.error = "not a regular file";
+        return contents;
+    }
+    char buffer[1 << 16];
+    while (contents.bytes.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - contents.bytes.size());
+        const ssize_t n = ::read(file.get(), buffer, wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            contents.error = std::strerror(errno);
+            return contents;
+        }
+        if (n == 0)
+            break;
+        contents.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    contents.status = FileContents::Status::Read;
+    return contents;
+}
+
+std::string replaceFileAtomically(const std::string& linkOrPath, std::string_view bytes) {
+    std::string why;
+    const std::string path = saveTarget(linkOrPath, why);
+    if (path.empty())
+        return why;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash);
+    if (why = makeFolders(folder); !why.empty())
+        return why;
+    removeStaleTemporaries(folder, path.substr(slash + 1));
+
+    std::string temporary = folder + "/." + path.substr(slash + 1) + ".XXXXXX";
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0)
+        return failure("creating a temporary file in " + folder);
+    auto abandon = [&](const std::string& what) {
+        why = failure(what);
+        ::unlink(temporary.c_str());
+        return why;
+    };
+    // A replaced file keeps its mode; a new one is the user's alone, whatever the umask.
+    struct stat existing;
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 0777 : 0600;
+    if (::fchmod(file.get(), mode) != 0)
+        return abandon("setting the mode of " + temporary);
+    if (!writeAll(file.get(), bytes))
+        return abandon("writing " + temporary);
+    if (::fsync(file.get()) != 0)
+        return abandon("flushing " + temporary);
+    if (!file.close())
+        return abandon("closing " + temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return abandon("renaming " + temporary + " to " + path);
+
+    // The rename lasts through a power cut only once the folder itself is on disk.
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0 || ::fsync(directory.get()) != 0)
+        return failure("flushing " + folder);
+    return {};
+}
