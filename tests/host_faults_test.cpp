@@ -284,23 +284,59 @@ TEST(HostFaults, StartedWithoutStandardDescriptorsItStillRunsUntilAsked) {
     EXPECT_EQ(saver.waitForExit(2s), 0);
 }
 
-TEST(HostFaults, WithoutUsableOpenGLItSaysSoOnceAndRunsUntilAsked) {
-    // Xvfb offers no indirect OpenGL, so the saver gets no context at all.
+// The lines of `errors` that are the saver's own, not those of Mesa's GL loader.
+std::vector<std::string> ownLines(const std::string& errors) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = errors.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        if (errors.compare(begin, 5, "libGL") != 0)
+            lines.push_back(errors.substr(begin, end - begin));
+    }
+    if (begin < errors.size())
+        lines.push_back(errors.substr(begin));
+    return lines;
+}
+
+TEST(HostFaults, WithoutUsableOpenGLItSaysSoInOneLineAndRunsUntilAsked) {
+    // Xvfb offers no indirect OpenGL, so a saver asked for it, or one whose driver cannot be
+    // loaded (Mesa then falls back to indirect), gets no context at all. Its GLX requests then
+    // fail on the server; those errors must not add to the one line.
+    const struct {
+        const char* why;
+        ChildProcess::Environment environment;
+    } failures[] = {
+        {"indirect", {{"LIBGL_ALWAYS_INDIRECT", "1"}}},
+        {"no driver", {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}},
+    };
     TempConfigHome config;
     config.writeRegistry(fastFramesRegistry);
     XvfbServer server("640x480x24");
-    ChildProcess::Environment environment = server.environment();
-    environment.emplace_back("LIBGL_ALWAYS_INDIRECT", "1");
-    ChildProcess saver({GLOWMITES_PROGRAM, "-window"}, environment);
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(saver.running()) << saver.errorOutput();
-    saver.signal(SIGTERM);
-    EXPECT_EQ(saver.waitForExit(2s), 0);
-    const std::string said = "no usable OpenGL";
-    const std::string errors = saver.errorOutput();
-    const std::size_t at = errors.find(said);
-    ASSERT_NE(at, std::string::npos) << errors;
-    EXPECT_EQ(errors.find(said, at + 1), std::string::npos) << errors;
+    TestClient client(server);
+    // The runs of one failure side by side; only one full-screen saver can grab the input.
+    for (const auto& failure : failures) {
+        ChildProcess::Environment environment = server.environment();
+        environment.insert(environment.end(), failure.environment.begin(),
+                           failure.environment.end());
+        std::vector<std::unique_ptr<ChildProcess>> savers;
+        for (const SaverRun& run : saverRuns) {
+            std::vector<std::string> argv = {GLOWMITES_PROGRAM};
+            for (const std::string& arg : withWindow(run.args, client.createWindow(320, 240)))
+                argv.push_back(arg);
+            savers.push_back(std::make_unique<ChildProcess>(argv, environment));
+        }
+        std::this_thread::sleep_for(1500ms);
+        for (std::size_t i = 0; i < savers.size(); ++i) {
+            SCOPED_TRACE(std::string(failure.why) + ", " + saverRuns[i].name);
+            ChildProcess& saver = *savers[i];
+            ASSERT_TRUE(saver.running()) << saver.errorOutput();
+            saver.signal(SIGTERM);
+            EXPECT_EQ(saver.waitForExit(2s), 0);
+            EXPECT_EQ(ownLines(saver.errorOutput()),
+                      std::vector<std::string>{"glowmites: no usable OpenGL for the saver window; "
+                                               "it runs on without a picture"})
+                << saver.errorOutput();
+        }
+    }
 }
 
 }  // namespace

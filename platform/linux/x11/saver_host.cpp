@@ -194,7 +194,10 @@ void SaverHost::placeOn(Window host, const XWindowAttributes& attributes, bool a
 
 void SaverHost::start() {
     send(WM_CREATE);
-    if (glGetString(GL_VERSION))
+    XSync(display_, False);  // the errors of setting up OpenGL arrive first
+    const bool usableOpenGl = glGetString(GL_VERSION) != nullptr;
+    xerrors::settleOpenGl(usableOpenGl);
+    if (usableOpenGl)
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport_);
     if (!ownsWindow_)
         return;

@@ -1,7 +1,5 @@
 #include "platform/linux/x11/x_errors.h"
 
-#include <GL/glx.h>
-
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -14,9 +12,17 @@ namespace {
 constexpr int glxBadDrawable = 2;
 
 int glxErrorBase = -1;
+int glxOpcode = -1;
 bool missingWindowsExpected = false;
 bool probing = false;
 std::vector<XErrorEvent> heldErrors;
+
+// Errors of GLX requests are held while the saver sets up its OpenGL. Once it has a usable
+// context they are handled like any other; without one they are the trail of that failure,
+// which the saver reports once itself, and are dropped.
+enum class GlxErrors { Held, Handled, Dropped };
+GlxErrors glxErrors = GlxErrors::Held;
+std::vector<XErrorEvent> heldGlxErrors;
 std::set<std::pair<int, int>> reportedKinds;  // (error code, request code)
 
 bool isMissingWindow(const XErrorEvent& error) {
@@ -35,13 +41,23 @@ void report(const XErrorEvent& error) {
                  text, error.request_code, error.minor_code, error.resourceid);
 }
 
-int handleError(Display*, XErrorEvent* error) {
-    if (isMissingWindow(*error)) {
+void handle(const XErrorEvent& error) {
+    if (isMissingWindow(error)) {
         if (!probing && !missingWindowsExpected)
-            heldErrors.push_back(*error);
-        return 0;
+            heldErrors.push_back(error);
+        return;
     }
-    report(*error);
+    report(error);
+}
+
+int handleError(Display*, XErrorEvent* error) {
+    if (glxOpcode >= 0 && error->request_code == glxOpcode) {
+        if (glxErrors == GlxErrors::Held)
+            heldGlxErrors.push_back(*error);
+        if (glxErrors != GlxErrors::Handled)
+            return 0;
+    }
+    handle(*error);
     return 0;
 }
 
@@ -54,8 +70,8 @@ int handleLostConnection(Display*) {
 
 void install(Display* display) {
     int eventBase = 0;
-    if (!glXQueryExtension(display, &glxErrorBase, &eventBase))
-        glxErrorBase = -1;
+    if (!XQueryExtension(display, "GLX", &glxOpcode, &eventBase, &glxErrorBase))
+        glxOpcode = glxErrorBase = -1;
     XSetErrorHandler(handleError);
     XSetIOErrorHandler(handleLostConnection);
 }
@@ -68,6 +84,15 @@ void reportHeldErrors() {
     for (const XErrorEvent& error : heldErrors)
         report(error);
     heldErrors.clear();
+}
+
+void settleOpenGl(bool usable) {
+    glxErrors = usable ? GlxErrors::Handled : GlxErrors::Dropped;
+    if (usable) {
+        for (const XErrorEvent& error : heldGlxErrors)
+            handle(error);
+    }
+    heldGlxErrors.clear();
 }
 
 void expectMissingWindows() {
