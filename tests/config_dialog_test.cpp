@@ -660,7 +660,7 @@ TEST_F(ConfigDialog, DrawBaitsShowsOnlyAStoredOneAsChecked) {
                         "\"draw_bait\"=dword:") +
             stored + "\r\n");
         startFresh();
-        runDialog([&](HWND dialog) {
+        runDialog([&, shown = shown](HWND dialog) {
             EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_DRAW_BAIT), shown);
             EXPECT_EQ(gtk_toggle_button_get_active(
                           GTK_TOGGLE_BUTTON(dialogItemWidget(dialog, IDC_DRAW_BAIT))),
