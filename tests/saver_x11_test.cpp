@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -436,6 +437,32 @@ TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
     GetParam().close(display_, *window);
     EXPECT_EQ(saver->waitForExit(within(1s)), 0);
     EXPECT_EQ(saver->errorOutput(), "");
+}
+
+TEST_F(SaverOnX, OwnWindowTellsTheWindowManagerWhatItIs) {
+    auto saver = startSaver({"-window"});
+    const auto window = ownWindow();
+    ASSERT_TRUE(window);
+    ChildProcess xprop({"xprop", "-id", hexId(*window)}, server_->environment());
+    ASSERT_EQ(xprop.waitForExit(within(5s)), 0) << xprop.errorOutput();
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string properties = xprop.output();
+    const std::string expected[] = {
+        "WM_NAME(STRING) = \"Glowmites\"\n",
+        "WM_ICON_NAME(STRING) = \"Glowmites\"\n",
+        "_NET_WM_NAME(UTF8_STRING) = \"Glowmites\"\n",
+        "_NET_WM_ICON_NAME(UTF8_STRING) = \"Glowmites\"\n",
+        "WM_CLASS(STRING) = \"glowmites\", \"Glowmites\"\n",
+        "_NET_WM_PID(CARDINAL) = " + std::to_string(saver->pid()) + "\n",
+        "WM_CLIENT_MACHINE(STRING) = \"" + std::string(host) + "\"\n",
+        "Client accepts input or input focus: True\n",
+        "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW\n",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(properties.find(line), std::string::npos) << line << "in:\n" << properties;
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
 }
 
 void pressKey(Display* display, Window window) {

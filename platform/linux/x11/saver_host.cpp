@@ -15,6 +15,7 @@
 #include "platform/linux/host/input_policy.h"
 #include "platform/linux/process/stop_signals.h"
 #include "platform/linux/x11/pixel_formats.h"
+#include "platform/linux/x11/window_manager_properties.h"
 #include "platform/linux/x11/x11_window.h"
 #include "platform/linux/x11/x_errors.h"
 #include "platform/screensaver.h"
@@ -160,9 +161,7 @@ void SaverHost::placeOwnWindow() {
     ownsWindow_ = true;
     session.policy = InputPolicy::CloseOnKey;
 
-    XStoreName(display_, window, windowTitle);
-    XClassHint classHint = {const_cast<char*>("glowmites"), const_cast<char*>(windowTitle)};
-    XSetClassHint(display_, window, &classHint);
+    setWindowManagerProperties(display_, window, windowTitle, "glowmites", windowTitle);
     XSizeHints sizeHints = {};
     sizeHints.flags = PMinSize | PMaxSize;
     sizeHints.min_width = sizeHints.max_width = ownWindowWidth;
