@@ -1,6 +1,7 @@
 // The saver window's procedure: on creation it loads the settings, makes an OpenGL context,
 // sets up and populates the scene and starts the frame timer; each tick renders one frame; on
-// destruction the timer stops and the context goes. Full screen and preview are alike.
+// destruction the timer stops and the context goes. A new size sets the view up again for it.
+// Full screen and preview are alike.
 
 #include "platform/window.h"  // first: on Windows it brings <windows.h>, which GL needs
 
@@ -44,9 +45,13 @@ void releaseGLContext(HWND window, HDC dc, HGLRC rc) {
     ReleaseDC(window, dc);
 }
 
-void reshape(int width, int height) {
+void setViewport(int width, int height) {
     glViewport(0, 0, width, height);
     world.setupView(width, height);
+}
+
+void reshape(int width, int height) {
+    setViewport(width, height);
     world.populate();
     // The first frame measures from here, so populating is not counted as scene time.
     frameClock.restart();
@@ -89,6 +94,17 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             reshape(clientRect.right, clientRect.bottom);
             startFrameTimer(window);
             return 0;
+        case WM_SIZE: {
+            // A preview follows the size of the window it is in, and a window manager may
+            // resize a window: the view takes the new size and the scene goes on as it was.
+            RECT resized;
+            if (GetClientRect(window, &resized) &&
+                (resized.right != clientRect.right || resized.bottom != clientRect.bottom)) {
+                clientRect = resized;
+                setViewport(clientRect.right, clientRect.bottom);
+            }
+            return 0;
+        }
         case WM_DESTROY:
             KillTimer(window, frameTimerId);
             releaseGLContext(window, saverDC, saverGLRC);

@@ -305,6 +305,52 @@ TEST_F(SaverOnX, PreviewFillsItsWindowIgnoresInputAndEndsWithIt) {
     EXPECT_EQ(saver->errorOutput(), "");  // a vanished parent is no error
 }
 
+// A preview, or a window given with -window-id, that grows is filled again: the child the
+// saver draws in takes the new size, and the view follows it.
+TEST_F(SaverOnX, ThePictureFollowsItsWindowsSize) {
+    const struct {
+        const char* name;
+        const char* option;
+        std::size_t children;  // the preview is drawn in a child, the host window directly
+    } cases[] = {{"preview", "/p", 1}, {"window id", "-window-id", 0}};
+    constexpr int oldWidth = 400, oldHeight = 300, newWidth = 640, newHeight = 480;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Window host = createWindow(oldWidth, oldHeight);
+        auto saver = startSaver({c.option, hexId(host)});
+        ASSERT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
+        XResizeWindow(display_, host, newWidth, newHeight);
+        XSync(display_, False);
+
+        ASSERT_EQ(childrenOf(host).size(), c.children);
+        for (const Window child : childrenOf(host)) {
+            EXPECT_TRUE(eventually(
+                [&] {
+                    const XWindowAttributes a = attributesOf(child);
+                    return a.x == 0 && a.y == 0 && a.width == newWidth && a.height == newHeight;
+                },
+                within(2s)));
+        }
+        // The old picture was at most 400 pixels wide, in a child at the top left or in the
+        // viewport at the bottom left; the new one reaches the columns to the right of it.
+        const auto litBeyondTheOldView = [&] {
+            Screenshot shot = takeScreenshot(displayName(), host);
+            for (std::size_t i = 0; i < shot.pixels.size(); ++i) {
+                if (static_cast<int>(i % static_cast<std::size_t>(shot.width)) < oldWidth)
+                    shot.pixels[i] = {};
+            }
+            return shot.litColouredPixels();
+        };
+        EXPECT_TRUE(
+            eventually([&] { return litBeyondTheOldView() >= litPixelsOfAScene; }, within(3s)));
+        EXPECT_TRUE(saver->running());
+        saver->signal(SIGTERM);
+        EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+        EXPECT_EQ(saver->errorOutput(), "");
+        XDestroyWindow(display_, host);
+    }
+}
+
 // Savers started at the same moment must not show the same scene.
 TEST_F(SaverOnX, SaversStartedTogetherShowDifferentScenes) {
     const Window left = createWindow(200, 150);

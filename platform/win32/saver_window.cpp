@@ -15,7 +15,8 @@ constexpr const char* saverClassName = "WindowsScreenSaverClass";
 // Pointer movement within this many pixels of the start position is jitter, not the user.
 constexpr LONG pointerTolerance = 4;
 
-// How often the message loop checks, while idle, that a preview's parent still exists.
+// How often the message loop checks, while idle, that a preview's parent still exists and has
+// not changed its size.
 constexpr DWORD parentCheckMilliseconds = 250;
 
 struct SaverState {
@@ -118,8 +119,19 @@ HWND createPreviewWindow(HWND parent) {
                            client.bottom, parent, nullptr, hMainInstance, nullptr);
 }
 
+// A preview fills its parent's client area, which the parent's owner may resize at any time.
+// The parent's WM_SIZE goes to the parent's own process, so the sizes are compared instead.
+void fillPreviewParent(HWND window) {
+    RECT parent, own;
+    if (GetClientRect(state.previewParent, &parent) && GetClientRect(window, &own) &&
+        (parent.right != own.right || parent.bottom != own.bottom))
+        SetWindowPos(window, nullptr, 0, 0, parent.right, parent.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Dispatches messages until the quit message. While idle it makes sure a preview's parent is
-// still there: a parent whose process died may vanish without destroying the child properly.
+// still there, since a parent whose process died may vanish without destroying the child
+// properly, and that the preview still fills it.
 int runMessageLoop(HWND window) {
     MSG message;
     for (;;) {
@@ -136,6 +148,8 @@ int runMessageLoop(HWND window) {
             }
             return 0;
         }
+        if (state.preview)
+            fillPreviewParent(window);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, parentCheckMilliseconds, QS_ALLINPUT);
     }
 }

@@ -3,7 +3,9 @@
 //   probe host SAVER OPTION   opens a window "Saver Host", runs SAVER OPTION<handle> (OPTION as
 //                             "/p " or "/c:"), prints "host HANDLE X Y WIDTH HEIGHT" (the client
 //                             area on the screen), then "saver-exit CODE window-open=0|1" when
-//                             the saver ends. A line "close" on stdin destroys the window first.
+//                             the saver ends. A line "close" on stdin destroys the window first;
+//                             "resize WIDTH HEIGHT" gives its client area that size and prints
+//                             "resized X Y WIDTH HEIGHT".
 //   probe syscommand CODE     sends WM_SYSCOMMAND CODE to the saver window; exit 1 if none.
 
 #include <windows.h>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr DWORD saverExitWaitMilliseconds = 10000;
 constexpr UINT closeRequest = WM_APP + 1;
+constexpr UINT resizeRequest = WM_APP + 2;  // wParam the client width, lParam the height
 
 void report(const char* line) {
     std::fputs(line, stdout);
@@ -24,11 +27,26 @@ void report(const char* line) {
     std::fflush(stdout);
 }
 
-DWORD WINAPI readCloseRequests(void* window) {
+// The client area's place on the screen and its size, as "PREFIX X Y WIDTH HEIGHT".
+void reportClientArea(const char* prefix, HWND window) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT client;
+    GetClientRect(window, &client);
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %ld %ld %ld %ld", prefix, origin.x, origin.y, client.right,
+                  client.bottom);
+    report(line);
+}
+
+DWORD WINAPI readRequests(void* window) {
     char line[64];
     while (std::fgets(line, sizeof line, stdin)) {
+        long width = 0, height = 0;
         if (std::strncmp(line, "close", 5) == 0)
             PostMessageA(static_cast<HWND>(window), closeRequest, 0, 0);
+        else if (std::sscanf(line, "resize %ld %ld", &width, &height) == 2)
+            PostMessageA(static_cast<HWND>(window), resizeRequest, width, height);
     }
     return 0;
 }
@@ -36,6 +54,14 @@ DWORD WINAPI readCloseRequests(void* window) {
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == closeRequest) {
         DestroyWindow(window);
+        return 0;
+    }
+    if (message == resizeRequest) {
+        RECT frame{0, 0, static_cast<LONG>(wParam), static_cast<LONG>(lParam)};
+        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        reportClientArea("resized", window);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -88,16 +114,10 @@ int host(const char* saver, const std::string& option) {
         std::fprintf(stderr, "probe: cannot start %s (error %lu)\n", saver, GetLastError());
         return 1;
     }
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    RECT client;
-    GetClientRect(window, &client);
-    char line[128];
-    std::snprintf(line, sizeof line, "host %llu %ld %ld %ld %ld",
-                  reinterpret_cast<unsigned long long>(window), origin.x, origin.y, client.right,
-                  client.bottom);
-    report(line);
-    CreateThread(nullptr, 0, readCloseRequests, window, 0, nullptr);
+    const std::string prefix =
+        "host " + std::to_string(reinterpret_cast<unsigned long long>(window));
+    reportClientArea(prefix.c_str(), window);
+    CreateThread(nullptr, 0, readRequests, window, 0, nullptr);
 
     for (;;) {
         const DWORD woken =

@@ -75,6 +75,9 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 report("first-timer");
             paint();
             return 0;
+        case WM_SIZE:
+            report("size %u %u", LOWORD(lParam), HIWORD(lParam));
+            break;
         case WM_SYSCOMMAND:
             report("syscommand 0x%llx", static_cast<unsigned long long>(wParam & 0xFFF0));
             break;

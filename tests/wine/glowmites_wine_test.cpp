@@ -96,6 +96,32 @@ TEST_F(GlowmitesTest, PreviewDrawsInItsWindowAndEndsWithIt) {
     EXPECT_TRUE(host->waitForLine("saver-exit 0 window-open=0", closeTimeout)) << describe(*host);
 }
 
+TEST_F(GlowmitesTest, PreviewPictureFollowsTheSizeOfItsWindow) {
+    HostedSaver hosted;
+    auto host = startHost(wine, saverProgram(), "/p ", hosted);
+    ASSERT_NE(hosted.handle, 0u) << describe(*host);
+    const int oldWidth = hosted.width;
+    ASSERT_TRUE(waitForColouredPixels(
+        [&] { return wine.previewContents(hosted.x, hosted.y, hosted.width, hosted.height); }, 50))
+        << describe(*host);
+    ASSERT_TRUE(resizeHost(*host, 560, 420, hosted)) << describe(*host);
+    // The view takes the new size: the scene reaches the columns right of the old picture.
+    EXPECT_TRUE(waitForColouredPixels(
+        [&] {
+            Picture preview = wine.previewContents(hosted.x, hosted.y, hosted.width, hosted.height);
+            for (std::size_t i = 0; i < preview.pixels.size(); ++i) {
+                if (static_cast<int>(i % static_cast<std::size_t>(preview.width)) < oldWidth)
+                    preview.pixels[i] = 0;
+            }
+            return preview;
+        },
+        50))
+        << "no lit, coloured pixels where the preview grew\n"
+        << describe(*host);
+    host->writeLine("close");
+    EXPECT_TRUE(host->waitForLine("saver-exit 0 window-open=0", closeTimeout)) << describe(*host);
+}
+
 TEST_F(GlowmitesTest, SettingsDialogStoresWhatIsTypedOnEnter) {
     auto settings = wine.start("settings", saverProgram(), {"/c"});
     // The first field, frames per second, has the focus with its text selected.

@@ -160,6 +160,25 @@ TEST_P(PreviewTest, FillsTheParentIgnoresInputAndEndsWithTheParent) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, PreviewTest, testing::Values("/p ", "/p:", "-P "));
 
+TEST_F(LibraryTest, PreviewFollowsTheSizeOfItsParent) {
+    HostedSaver hosted;
+    auto host = startHost(wine, testSaver(), "/p ", hosted);
+    ASSERT_TRUE(host->waitForLine("first-timer", startTimeout)) << describe(*host);
+    ASSERT_TRUE(resizeHost(*host, 560, 420, hosted)) << describe(*host);
+    ASSERT_EQ(hosted.width, 560);
+    ASSERT_EQ(hosted.height, 420);
+    EXPECT_TRUE(host->waitForLine("size 560 420", startTimeout)) << describe(*host);
+    const auto drawnShare = [&] {
+        const Picture preview =
+            wine.previewContents(hosted.x, hosted.y, hosted.width, hosted.height);
+        return preview.pixelsOf(testSaverColour) / double(hosted.width * hosted.height);
+    };
+    EXPECT_TRUE(eventually([&] { return drawnShare() > 0.95; }, startTimeout, 200ms))
+        << "the saver does not fill its grown preview window: " << drawnShare();
+    host->writeLine("close");
+    EXPECT_TRUE(host->waitForLine("saver-exit 0 window-open=0", closeTimeout)) << describe(*host);
+}
+
 TEST_F(LibraryTest, PreviewEndsWhenItsHostDiesWithoutClosingIt) {
     HostedSaver hosted;
     auto host = startHost(wine, testSaver(), "/p ", hosted);

@@ -21,3 +21,13 @@ std::unique_ptr<ChildProcess> startHost(WineSession& wine, const std::string& sa
     fields >> hosted.handle >> hosted.x >> hosted.y >> hosted.width >> hosted.height;
     return host;
 }
+
+bool resizeHost(ChildProcess& host, int width, int height, HostedSaver& hosted) {
+    host.writeLine("resize " + std::to_string(width) + " " + std::to_string(height));
+    const auto line = host.waitForLine("resized ", startTimeout);
+    if (!line)
+        return false;
+    std::istringstream fields(line->substr(8));
+    fields >> hosted.x >> hosted.y >> hosted.width >> hosted.height;
+    return true;
+}

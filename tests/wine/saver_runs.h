@@ -27,3 +27,7 @@ struct HostedSaver {
 // the host did not come up.
 std::unique_ptr<ChildProcess> startHost(WineSession& wine, const std::string& saver,
                                         const std::string& option, HostedSaver& hosted);
+
+// Has the probe give the host window a client area of `width` x `height`; `hosted` then holds
+// its new place and size. False when the probe did not report it.
+bool resizeHost(ChildProcess& host, int width, int height, HostedSaver& hosted);

@@ -101,6 +101,7 @@ class SaverHost {
                         bool overrideRedirect);
     void start();
     void handle(const XEvent& event);
+    void followSize(const XConfigureEvent& event);
     void checkHeldErrors();
     FrameCheck checkBeforeFrame();
     void windowVanished();
@@ -250,6 +251,9 @@ void SaverHost::handle(const XEvent& event) {
                 static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow_)
                 send(WM_CLOSE);
             break;
+        case ConfigureNotify:
+            followSize(event.xconfigure);
+            break;
         case DestroyNotify:
             if (event.xdestroywindow.window == saver_->window ||
                 event.xdestroywindow.window == host_)
@@ -257,6 +261,18 @@ void SaverHost::handle(const XEvent& event) {
             break;
         default:
             break;
+    }
+}
+
+// The saver hears of its window's new size; a child the saver draws in fills its host window
+// again, which then gives the child a new size too.
+void SaverHost::followSize(const XConfigureEvent& event) {
+    if (event.window == saver_->window) {
+        send(WM_SIZE, 0,
+             static_cast<LPARAM>((event.width & 0xFFFF) | (event.height & 0xFFFF) << 16));
+    } else if (event.window == host_) {
+        XResizeWindow(display_, saver_->window, static_cast<unsigned>(event.width),
+                      static_cast<unsigned>(event.height));
     }
 }
 
@@ -276,8 +292,8 @@ void SaverHost::checkHeldErrors() {
 // Before each frame the renderer sizes its buffers from the window. A window that is gone
 // leaves Mesa's software renderer with nonsense sizes, which can crash it, so a vanished window
 // ends the run here, before any drawing. A window manager, a screen change or a user can also
-// make the window any size, and beyond the largest viewport the renderer may crash too; the view
-// was set up once, at the size the window had, so such a window ends the run with a message.
+// make the window any size, and beyond the largest viewport the renderer may crash too, so such
+// a window ends the run with a message.
 FrameCheck SaverHost::checkBeforeFrame() {
     if (vanished_)
         return FrameCheck::Vanished;
