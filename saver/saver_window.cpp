@@ -45,13 +45,13 @@ void releaseGLContext(HWND window, HDC dc, HGLRC rc) {
     ReleaseDC(window, dc);
 }
 
-void setViewport(int width, int height) {
+void setUpView(int width, int height) {
     glViewport(0, 0, width, height);
     world.setupView(width, height);
 }
 
 void reshape(int width, int height) {
-    setViewport(width, height);
+    setUpView(width, height);
     world.populate();
     // The first frame measures from here, so populating is not counted as scene time.
     frameClock.restart();
@@ -101,7 +101,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (GetClientRect(window, &resized) &&
                 (resized.right != clientRect.right || resized.bottom != clientRect.bottom)) {
                 clientRect = resized;
-                setViewport(clientRect.right, clientRect.bottom);
+                setUpView(clientRect.right, clientRect.bottom);
             }
             return 0;
         }

@@ -308,6 +308,8 @@ TEST(HostFaults, WithoutUsableOpenGLItSaysSoInOneLineAndRunsUntilAsked) {
         {"indirect", {{"LIBGL_ALWAYS_INDIRECT", "1"}}},
         {"no driver", {{"LIBGL_DRIVERS_PATH", "/nonexistent"}}},
     };
+    const std::string said =
+        "glowmites: no usable OpenGL for the saver window; it runs on without a picture";
     TempConfigHome config;
     config.writeRegistry(fastFramesRegistry);
     XvfbServer server("640x480x24");
@@ -324,16 +326,19 @@ TEST(HostFaults, WithoutUsableOpenGLItSaysSoInOneLineAndRunsUntilAsked) {
                 argv.push_back(arg);
             savers.push_back(std::make_unique<ChildProcess>(argv, environment));
         }
-        std::this_thread::sleep_for(1500ms);
+        for (auto& saver : savers) {
+            ASSERT_TRUE(eventually(
+                [&] { return saver->errorOutput().find(said) != std::string::npos; }, 10s))
+                << saver->errorOutput();
+        }
+        std::this_thread::sleep_for(500ms);  // many frames, each swap refused by the server
         for (std::size_t i = 0; i < savers.size(); ++i) {
             SCOPED_TRACE(std::string(failure.why) + ", " + saverRuns[i].name);
             ChildProcess& saver = *savers[i];
             ASSERT_TRUE(saver.running()) << saver.errorOutput();
             saver.signal(SIGTERM);
             EXPECT_EQ(saver.waitForExit(2s), 0);
-            EXPECT_EQ(ownLines(saver.errorOutput()),
-                      std::vector<std::string>{"glowmites: no usable OpenGL for the saver window; "
-                                               "it runs on without a picture"})
+            EXPECT_EQ(ownLines(saver.errorOutput()), std::vector<std::string>{said})
                 << saver.errorOutput();
         }
     }

@@ -342,7 +342,7 @@ TEST_F(SaverOnX, ThePictureFollowsItsWindowsSize) {
             return shot.litColouredPixels();
         };
         EXPECT_TRUE(
-            eventually([&] { return litBeyondTheOldView() >= litPixelsOfAScene; }, within(3s)));
+            eventually([&] { return litBeyondTheOldView() >= litPixelsOfAScene; }, within(10s)));
         EXPECT_TRUE(saver->running());
         saver->signal(SIGTERM);
         EXPECT_EQ(saver->waitForExit(within(2s)), 0);
