@@ -108,6 +108,8 @@ bool isWeight(const SettingOption& option) {
     return option.valueName.starts_with("bmode") || option.valueName.starts_with("smode");
 }
 
+// The panel wraps the description to its width: the dialog's command is written with a no-break
+// space and a word joiner after the slash, so that no line ends inside it.
 const char description[] =
     "Swarms of small glowing arrows chase wandering leaders, each dragging a\n"
     "soft coloured ribbon that drifts with a slowly changing wind. Now and then\n"
@@ -116,9 +118,8 @@ const char description[] =
     "whole scene about.\n"
     "\n"
     "Sizes, lengths, widths, the glow and the wind are in tenths and the tail\n"
-    "opacity in hundredths, as in the full settings dialog, \"glowmites /c\";\n"
-    "what is set here overrides its stored settings when XScreenSaver runs\n"
-    "Glowmites.\n";
+    "opacity in hundredths, as in Glowmites' own settings dialog,\n"
+    "\"glowmites\u00a0/\u2060c\", which shows and saves these same values.\n";
 
 }  // namespace
 
