@@ -3,7 +3,6 @@
 // Glowmites' entry in XScreenSaver's list as settings: the options XScreenSaver runs it with,
 // which its settings panel shows and writes, read and rewritten in the text of ~/.xscreensaver.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
