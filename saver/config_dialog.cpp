@@ -2,6 +2,7 @@
 
 #include "platform/dialog.h"
 #include "platform/screensaver.h"
+#include "platform/settings_sync.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
 #include "world/world.h"
@@ -61,7 +62,9 @@ bool applyDialog(HWND dialog) {
     }
     readWeights(dialog, world.baitModeWeights, baitModeDialogId);
     readWeights(dialog, world.majorModeWeights, majorModeDialogId);
-    const StoreResult saved = saveSettings();
+    StoreResult saved = saveSettings();
+    if (saved.ok)
+        saved = saveSyncedSettings(storedValues());
     if (!saved.ok)
         showProblem(dialog, saved, MB_ICONERROR);
     return saved.ok;
@@ -71,10 +74,13 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
     if (message == WM_INITDIALOG) {
         LoadStringA(hMainInstance, IDS_DESCRIPTION, szAppName, appNameSize);
         saveFailed = false;
+        const StoreResult synced = useSyncedSettings();
         const StoreResult loaded = loadSettings();
         fillDialog(dialog);
         if (!loaded.ok)
             showProblem(dialog, loaded, MB_ICONWARNING);
+        if (!synced.ok)
+            showProblem(dialog, synced, MB_ICONWARNING);
         return TRUE;  // the dialog manager focuses the first tab stop
     }
     if (message != WM_COMMAND)

@@ -6,8 +6,9 @@
 
 // Shows the current Settings, fps and mode weights in the dialog's fields.
 void fillDialog(HWND dialog);
-// Reads the fields into the Settings, fps and mode weights, then stores them; when that fails,
-// says why in a message box owned by the dialog and returns false.
+// Reads the fields into the Settings, fps and mode weights, then stores them, in the registry
+// and in the platform's other copy (platform/settings_sync.h); when either fails, says why in a
+// message box owned by the dialog and returns false.
 bool applyDialog(HWND dialog);
 
 // What the dialog ends with: OK stored the settings, Cancel, or Cancel after a save failed, so

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 class WeightedTable;
 
@@ -83,6 +85,13 @@ struct StoreResult {
     bool ok = true;
     std::string message;
 };
+
+// Registry value names with their integers, as a save writes them.
+using StoredValues = std::vector<std::pair<std::string, std::int32_t>>;
+
+// Every value a save writes, in the order it writes them: the 18 scalar values, then bmode0..7
+// and smode0..7, from the current Settings, fps and weight tables.
+StoredValues storedValues();
 
 // Defaults, then whatever the current user's registry key holds. A missing key is no fault; a
 // key or registry file that cannot be read is (the defaults stay, and saving is refused on

@@ -40,16 +40,13 @@ void loadWeights(HKEY key, WeightedTable& table, std::string (*valueName)(int)) 
     }
 }
 
-LONG saveWeights(HKEY key, const WeightedTable& table, std::string (*valueName)(int)) {
+void addWeights(StoredValues& values, const WeightedTable& table, std::string (*valueName)(int)) {
     // Entry i holds key i: the tables always keep the keys 0..7 in key order.
-    LONG failure = ERROR_SUCCESS;
     for (int i = 0; i < modeKeyCount; ++i) {
         const double weight =
             i < static_cast<int>(table.entries().size()) ? table.entries()[i].weight : 0;
-        noteFailure(failure,
-                    setInt(key, valueName(i).c_str(), toStored(weight, StoredForm::Whole)));
+        values.emplace_back(valueName(i), toStored(weight, StoredForm::Whole));
     }
-    return failure;
 }
 
 StoreResult loadFailure(LONG error) {
@@ -66,6 +63,16 @@ StoreResult saveFailure(LONG error) {
 }
 
 }  // namespace
+
+StoredValues storedValues() {
+    StoredValues values;
+    for (const SettingValue& value : settingValues)
+        values.emplace_back(value.name,
+                            toStored(settingAsDouble(value, world.settings), value.form));
+    addWeights(values, world.baitModeWeights, baitModeValueName);
+    addWeights(values, world.majorModeWeights, majorModeValueName);
+    return values;
+}
 
 StoreResult loadSettings() {
     world.setDefaults();
@@ -95,12 +102,8 @@ StoreResult saveSettings() {
     if (created != ERROR_SUCCESS)
         return saveFailure(created);
     LONG failure = ERROR_SUCCESS;
-    for (const SettingValue& value : settingValues) {
-        noteFailure(failure, setInt(key, value.name,
-                                    toStored(settingAsDouble(value, world.settings), value.form)));
-    }
-    noteFailure(failure, saveWeights(key, world.baitModeWeights, baitModeValueName));
-    noteFailure(failure, saveWeights(key, world.majorModeWeights, majorModeValueName));
+    for (const auto& [name, value] : storedValues())
+        noteFailure(failure, setInt(key, name.c_str(), value));
     // The close commits the values (on Linux it writes the file), so its failure comes first.
     if (const LONG closed = RegCloseKey(key); closed != ERROR_SUCCESS)
         failure = closed;

@@ -8,14 +8,22 @@
 // After gtest: Xlib's None macro would rename one of gtest's types.
 #include <gdk/gdkx.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/linux/command_line/command_line.h"
+#include "platform/linux/registry/registry_overlay.h"
+#include "platform/linux/xscreensaver/settings_sync.h"
 #include "platform/screensaver.h"
 #include "saver/config_dialog.h"
 #include "saver/resource.h"
@@ -683,6 +691,305 @@ TEST_F(ConfigDialog, AWeightAboveTheStoredRangeStoresTheHighestInteger) {
         EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_NORMAL), "2147483647");
         click(dialog, IDCANCEL);
     });
+}
+
+// ---- Glowmites in XScreenSaver's list ---------------------------------------------------------
+
+using Values = std::map<std::string, std::int32_t>;  // registry value name, stored integer
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One control of XScreenSaver's panel for Glowmites, as glowmites.xml describes it.
+struct PanelControl {
+    std::string id;      // the registry value it shows
+    std::string option;  // "-name" before the value, or the flag's option when checked
+    bool flag;
+    std::int32_t defaultValue;
+};
+
+std::vector<PanelControl> panelControls() {
+    const std::string xml = readFile(XSCREENSAVER_XML);
+    auto attribute = [](const std::string& element, const std::string& name) {
+        std::smatch found;
+        std::regex_search(element, found, std::regex(" " + name + "=\"([^\"]*)\""));
+        return found[1].str();
+    };
+    std::vector<PanelControl> controls;
+    const std::regex element("<(number|boolean) [^>]*>");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it) {
+        const std::string text = (*it)[0];
+        if ((*it)[1] == "boolean") {
+            controls.push_back({attribute(text, "id"), attribute(text, "arg-set"), true, 0});
+        } else {
+            const std::string arg = attribute(text, "arg");  // "-name %"
+            controls.push_back({attribute(text, "id"), arg.substr(0, arg.size() - 2), false,
+                                std::stoi(attribute(text, "default"))});
+        }
+    }
+    return controls;
+}
+
+// The command of Glowmites' entry in the list, as the daemon runs it.
+std::string entryCommand(const std::string& file) {
+    std::smatch found;
+    if (!std::regex_search(file, found, std::regex(R"(glowmites -root[^\t\\]*)")))
+        return {};
+    std::string command = found[0];
+    return command.substr(0, command.find_last_not_of(' ') + 1);
+}
+
+std::vector<std::string> wordsOf(const std::string& command) {
+    std::istringstream in(command);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// What the panel shows for the command: each control's value after its option, else its
+// default, as xscreensaver-settings reads an entry against glowmites.xml.
+Values panelShows(const std::string& command) {
+    const std::vector<std::string> words = wordsOf(command);
+    Values shown;
+    for (const PanelControl& control : panelControls()) {
+        shown[control.id] = control.defaultValue;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (words[i] == control.option)
+                shown[control.id] = control.flag ? 1 : std::stoi(words.at(i + 1));
+        }
+    }
+    return shown;
+}
+
+// The list as xscreensaver-settings writes it when its panel changed Glowmites to `values`:
+// the options of the controls whose values differ from their defaults, in the panel's order.
+std::string panelWrites(const Values& values) {
+    std::string command = "glowmites -root";
+    for (const PanelControl& control : panelControls()) {
+        const auto value = values.find(control.id);
+        if (value == values.end() || value->second == control.defaultValue)
+            continue;
+        command += " " + control.option + (control.flag ? "" : " " + std::to_string(value->second));
+    }
+    return "# XScreenSaver Preferences File\nmode:\t\tone\nselected:\t1\n\nprograms:\t\t\t\t"
+           "\t\t      \\\n\t\t\t\tmaze -root\t\t\t\t    \\n\\\n  GL: \t\t   \"Glowmites\" \t" +
+           command + "\t    \\n\\\n\n\npointerHysteresis:  10\n";
+}
+
+// What the daemon runs: the entry's command line, read as the saver reads it.
+Values xscreensaverRuns(const std::string& command) {
+    const std::vector<std::string> words = wordsOf(command);
+    const ParsedCommandLine parsed =
+        parseCommandLine(std::vector<std::string_view>(words.begin() + 1, words.end()));
+    EXPECT_TRUE(parsed.invocation) << parsed.error;
+    if (!parsed.invocation)
+        return {};
+    useSettingsFor(*parsed.invocation);
+    world.reset();
+    fps = defaultFps;
+    loadSettings();
+    const StoredValues stored = storedValues();
+    return Values(stored.begin(), stored.end());
+}
+
+// The values the dialog shows, one per field and check box.
+Values dialogShows(HWND dialog) {
+    Values shown;
+    for (const SettingValue& value : settingValues) {
+        shown[value.name] = value.form == StoredForm::Flag
+                                ? IsDlgButtonChecked(dialog, value.dialogId) == BST_CHECKED
+                                : std::stoi(fieldText(dialog, value.dialogId));
+    }
+    for (int key = 1; key < modeKeyCount; ++key) {
+        shown[baitModeValueName(key)] = std::stoi(fieldText(dialog, baitModeDialogId(key)));
+        shown[majorModeValueName(key)] = std::stoi(fieldText(dialog, majorModeDialogId(key)));
+    }
+    return shown;
+}
+
+int dialogIdOf(const std::string& name) {
+    for (const SettingValue& value : settingValues)
+        if (name == value.name)
+            return value.dialogId;
+    for (int key = 1; key < modeKeyCount; ++key) {
+        if (name == baitModeValueName(key))
+            return baitModeDialogId(key);
+        if (name == majorModeValueName(key))
+            return majorModeDialogId(key);
+    }
+    throw std::logic_error("the dialog has no field for " + name);
+}
+
+class DialogAndXScreenSaver : public ConfigDialog {
+  protected:
+    void TearDown() override { setRegistryOverlay({}); }
+
+    std::string listFile() const { return home.home() + "/.xscreensaver"; }
+
+    // The dialog opened as the configuration run opens it, with `changes` typed in and OK.
+    void dialogSets(const Values& changes) {
+        startFresh();
+        const INT_PTR result = runDialog([&](HWND dialog) {
+            for (const auto& [name, value] : changes) {
+                if (name == "draw_bait")
+                    CheckDlgButton(dialog, IDC_DRAW_BAIT, value ? BST_CHECKED : BST_UNCHECKED);
+                else
+                    setFieldText(dialog, dialogIdOf(name), std::to_string(value).c_str());
+            }
+            click(dialog, IDOK);
+        });
+        EXPECT_EQ(result, dialogStored);
+    }
+
+    Values dialogShowsWhenOpened() {
+        startFresh();
+        Values shown;
+        runDialog([&](HWND dialog) {
+            shown = dialogShows(dialog);
+            click(dialog, IDCANCEL);
+        });
+        return shown;
+    }
+
+    // The panel, the dialog and the daemon's run agree on every value, and on `expected`.
+    void expectAgreement(const Values& expected) {
+        const std::string command = entryCommand(readFile(listFile()));
+        ASSERT_FALSE(command.empty()) << readFile(listFile());
+        const Values panel = panelShows(command);
+        const Values runs = xscreensaverRuns(command);
+        const Values dialog = dialogShowsWhenOpened();
+        for (const auto& [name, value] : panel)
+            EXPECT_EQ(value, runs.at(name)) << name << " in the panel and in the run";
+        for (const auto& [name, value] : dialog)
+            EXPECT_EQ(value, runs.at(name)) << name << " in the dialog and in the run";
+        for (const auto& [name, value] : expected)
+            EXPECT_EQ(runs.at(name), value) << name;
+    }
+};
+
+TEST_F(DialogAndXScreenSaver, ShowAndRunTheSameValuesInEveryOrderOfEdits) {
+    // Stored before Glowmites was listed: the list's bare entry, not these, is what runs.
+    home.writeRegistry(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+        "\"tail_opaq\"=dword:0000005a\r\n\"draw_bait\"=dword:00000001\r\n");
+    const struct {
+        const char* step;
+        std::function<void()> edit;
+        Values expected;
+    } steps[] = {
+        {"listed with a bare entry",
+         [&] { std::ofstream(listFile()) << panelWrites({}); },
+         {{"tail_opaq", 60}, {"draw_bait", 0}}},
+        {"the dialog sets the opacity and checks the baits",
+         [&] {
+             dialogSets({{"tail_opaq", 90}, {"draw_bait", 1}, {"bmode3", 4}});
+         },
+         {{"tail_opaq", 90}, {"draw_bait", 1}, {"bmode3", 4}}},
+        {"the panel sets the opacity back to its default and unchecks the baits",
+         [&] {
+             std::ofstream(listFile()) << panelWrites({{"bmode3", 4}});
+         },
+         {{"tail_opaq", 60}, {"draw_bait", 0}, {"bmode3", 4}}},
+        {"the panel checks the baits and sets a weight the dialog has no field for",
+         [&] {
+             std::ofstream(listFile()) << panelWrites({{"draw_bait", 1}, {"smode0", 3}});
+         },
+         {{"draw_bait", 1}, {"bmode3", 10}, {"smode0", 3}}},
+        {"the dialog unchecks the baits",
+         [&] {
+             dialogSets({{"draw_bait", 0}});
+         },
+         {{"draw_bait", 0}, {"smode0", 3}}},
+        {"the dialog checks them again",
+         [&] {
+             dialogSets({{"draw_bait", 1}});
+         },
+         {{"draw_bait", 1}, {"smode0", 3}}},
+        {"the panel unchecks them",
+         [&] {
+             std::ofstream(listFile()) << panelWrites({{"smode0", 3}});
+         },
+         {{"draw_bait", 0}, {"smode0", 3}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.edit();
+        expectAgreement(step.expected);
+        // The dialog writes what the panel would: a panel saving what it shows changes nothing.
+        EXPECT_EQ(readFile(listFile()),
+                  panelWrites(panelShows(entryCommand(readFile(listFile())))));
+    }
+}
+
+TEST_F(DialogAndXScreenSaver, AListingStartsFromWhatTheDialogStored) {
+    // Not listed: OK stores in the registry alone and leaves the list as it is.
+    const std::string unlisted = "programs: \\\n  maze -root \\n\n";
+    std::ofstream(listFile()) << unlisted;
+    dialogSets({{"fsize", 20}, {"draw_bait", 1}});
+    EXPECT_EQ(readFile(listFile()), unlisted);
+    std::filesystem::remove(listFile());
+    dialogSets({{"fsize", 20}, {"draw_bait", 1}});
+    EXPECT_FALSE(std::filesystem::exists(listFile()));
+
+    ChildProcess add({GLOWMITES_PROGRAM, "--add-to-xscreensaver"}, {{"HOME", home.home()}});
+    ASSERT_EQ(add.waitForExit(std::chrono::seconds(10)), 0) << add.errorOutput();
+    expectAgreement({{"fsize", 20}, {"draw_bait", 1}});
+    std::ofstream(listFile()) << panelWrites({{"fsize", 15}});
+    expectAgreement({{"fsize", 15}, {"draw_bait", 0}});
+}
+
+TEST_F(DialogAndXScreenSaver, AListThatCannotBeChangedIsShownAndOkKeepsTheDialogOpen) {
+    const struct {
+        const char* name;
+        std::string file;
+        mode_t mode;
+        const char* openReason;  // the message at open, null for none
+        const char* saveReason;
+    } cases[] = {
+        {"read-only", panelWrites({{"fsize", 20}}), 0444, nullptr, "it is read-only"},
+        {"an entry the saver cannot read",
+         std::regex_replace(panelWrites({}), std::regex("-root"), "-root -wibble"), 0644,
+         "unknown option \"-wibble\"",
+         "its entry for Glowmites cannot be read: unknown option \"-wibble\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(listFile());
+        std::ofstream(listFile()) << c.file;
+        chmod(listFile().c_str(), c.mode);
+        startFresh();
+        const MessageBoxCloser closer;
+        const INT_PTR result = runDialog([&](HWND dialog) {
+            EXPECT_EQ(closer.texts().size(), c.openReason ? 1u : 0u);
+            setFieldText(dialog, IDC_FSIZE, "35");
+            click(dialog, IDOK);
+            EXPECT_TRUE(gtk_widget_get_visible(dialogWindowWidget(dialog)));
+            click(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(result, dialogCancelledUnsaved);
+        EXPECT_EQ(readFile(listFile()), c.file);
+        const std::vector<std::string>& texts = closer.texts();
+        ASSERT_EQ(texts.size(), c.openReason ? 2u : 1u);
+        if (c.openReason) {
+            EXPECT_TRUE(texts[0].starts_with("Glowmites could not read XScreenSaver's list in " +
+                                             listFile()))
+                << texts[0];
+            EXPECT_NE(texts[0].find(c.openReason), std::string::npos) << texts[0];
+        }
+        EXPECT_NE(texts.back().find("not to Glowmites' entry in XScreenSaver's list, " +
+                                    listFile() + ": " + c.saveReason),
+                  std::string::npos)
+            << texts.back();
+        // The registry took the value, as the message says.
+        setRegistryOverlay({});
+        reload();
+        EXPECT_EQ(world.settings.fsize, 3.5);
+    }
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ struct SaverRun {
 const SaverRun saverRuns[] = {
     {"FullScreen", {"/s"}},
     {"Preview", {"/p", "{window}"}},
-    {"HostWindow", {"-window-id", "{window}"}},
+    // Run as XScreenSaver runs it, it takes its settings from the command line alone.
+    {"HostWindow", {"-window-id", "{window}", "-frame-rate", "1000"}},
     {"OwnWindow", {"-window"}},
 };
 

@@ -586,7 +586,7 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
             std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n") +
             (c.stored ? c.stored : ""));
         const Window host = createWindow(200, 150);
-        auto saver = startSaver({"-window-id", hexId(host)});
+        auto saver = startSaver({"/p", hexId(host)});
         ASSERT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
         const int frames = framesDrawnOn(display_, host, 2s);
         std::printf("%s: %d frames in 2 s\n", c.stored ? "fps 5" : "default", frames);
@@ -614,7 +614,12 @@ TEST_P(CombinedSettings, AKeyOrSigtermEndsTheSaverWithinASecond) {
     } ways[] = {{"/s", true}, {"-root", false}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.mode);
-        auto saver = startSaver({way.mode}, {{"LP_NUM_THREADS", "0"}});
+        // XScreenSaver gives -root its settings on the command line.
+        std::vector<std::string> args = {way.mode};
+        if (!way.byKey)
+            for (const std::string& option : optionsWith(GetParam().values))
+                args.push_back(option);
+        auto saver = startSaver(args, {{"LP_NUM_THREADS", "0"}});
         std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow to full length
         ASSERT_TRUE(saver->running()) << saver->errorOutput();
         const auto sent = Clock::now();

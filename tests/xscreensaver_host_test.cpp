@@ -19,11 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/xscreensaver/settings_sync.h"
+#include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
 #include "support/xvfb.h"
+#include "world/world.h"
 
 namespace {
 
@@ -145,6 +148,7 @@ class RealXScreenSaver : public testing::Test {
             "--clear-groups",
             "env",
             "HOME=" + home_.string(),
+            "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
             "PATH=" + program_.parent_path().string() + ":/usr/bin:/bin"};
         command.insert(command.end(), argv.begin(), argv.end());
         return command;
@@ -261,6 +265,119 @@ TEST_F(RealXScreenSaver, SettingsToolPreviewsGlowmitesWithThePanelsValues) {
 
     settings.reset();
     EXPECT_TRUE(eventually([&] { return processesOf(program_, uid_, home_).empty(); }, 10s));
+}
+
+// The visible windows whose title is `title`, as xdotool finds them.
+std::vector<std::string> windowsTitled(const std::string& title,
+                                       const ChildProcess::Environment& display) {
+    ChildProcess search({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                        display);
+    search.waitForExit(10s);
+    std::vector<std::string> found;
+    std::istringstream lines(search.output());
+    for (std::string line; std::getline(lines, line);)
+        found.push_back(line);
+    return found;
+}
+
+// A click at (x, y) of `window`.
+void clickIn(const std::string& window, int x, int y, const ChildProcess::Environment& display) {
+    ASSERT_EQ(runCommand({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(x),
+                          std::to_string(y), "click", "1"},
+                         display),
+              0);
+}
+
+std::string glowmitesCommand(const std::string& list) {
+    const std::size_t begin = list.find("glowmites -root");
+    if (begin == std::string::npos)
+        return {};
+    const std::size_t end = list.find_first_of("\t\\", begin);
+    std::string command = list.substr(begin, end - begin);
+    return command.substr(0, command.find_last_not_of(' ') + 1);
+}
+
+// The dialog's OK shows in the settings tool's preview and panel, and what the panel saves shows
+// in the dialog.
+TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
+    const XvfbServer server("1400x900x24");
+    ChildProcess::Environment display = server.environment();
+    display.emplace_back("NO_AT_BRIDGE", "1");
+    listAndSelectGlowmites();
+    // With the daemon running the settings tool opens without asking to start it.
+    auto daemon = startIsolated({"xscreensaver", "-no-splash"}, display);
+    ASSERT_TRUE(eventually(
+        [&] {
+            return runCommand(asNobody({"xscreensaver-command", "-version"}), display) == 0;
+        },
+        10s));
+
+    // The settings dialog as the user runs it: 30 typed into the focused "Frames per sec", Enter.
+    ChildProcess dialog(asNobody({"glowmites", "/c"}), display);
+    ChildProcess search(
+        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Glowmites Screen Saver$"},
+        display);
+    ASSERT_EQ(search.waitForExit(20s), 0) << dialog.errorOutput();
+    const std::string dialogWindow = search.output().substr(0, search.output().find('\n'));
+    ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", dialogWindow}, display), 0);
+    ASSERT_EQ(runCommand({"xdotool", "type", "30"}, display), 0);
+    ASSERT_EQ(runCommand({"xdotool", "key", "Return"}, display), 0);
+    ASSERT_EQ(dialog.waitForExit(10s), 0) << dialog.errorOutput();
+    EXPECT_EQ(glowmitesCommand(readFile(home_ / ".xscreensaver")),
+              "glowmites -root -frame-rate 30");
+
+    // The settings tool previews those settings...
+    auto settings = startIsolated({"xscreensaver-settings"}, display);
+    std::vector<pid_t> previews;
+    ASSERT_TRUE(eventually(
+        [&] { return (previews = processesOf(program_, uid_, home_)).size() == 1; }, 15s))
+        << settings->errorOutput();
+    EXPECT_NE(readFile("/proc/" + std::to_string(previews[0]) + "/cmdline")
+                  .find(std::string("-root\0-frame-rate\0"
+                                    "30\0",
+                                    21)),
+              std::string::npos);
+    // ...and its panel shows them: checking "Draw baits" and saving keeps the frame rate.
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually(
+        [&] {
+            return (windows = windowsTitled("XScreenSaver: Glowmites Settings", display)).size() ==
+                   1;
+        },
+        15s));
+    const std::string main = windows[0];
+    clickIn(main, 1063, 630, display);  // "Settings..."
+    std::string panel;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const std::string& window :
+                 windowsTitled("XScreenSaver: Glowmites Settings", display))
+                if (window != main)
+                    panel = window;
+            return !panel.empty();
+        },
+        10s));
+    ASSERT_EQ(runCommand({"xdotool", "windowmove", "--sync", panel, "0", "0"}, display), 0);
+    clickIn(panel, 38, 181, display);    // "Draw baits"
+    clickIn(panel, 1066, 620, display);  // "Save"
+    EXPECT_TRUE(eventually(
+        [&] {
+            return glowmitesCommand(readFile(home_ / ".xscreensaver")) ==
+                   "glowmites -root -frame-rate 30 -baits";
+        },
+        10s))
+        << readFile(home_ / ".xscreensaver");
+    settings.reset();
+
+    // The dialog shows what the panel saved.
+    setenv("HOME", home_.c_str(), 1);
+    EXPECT_TRUE(useSyncedSettings().ok);
+    world.reset();
+    fps = defaultFps;
+    loadSettings();
+    EXPECT_EQ(fps, 30);
+    EXPECT_TRUE(world.settings.draw_bait);
+    EXPECT_EQ(runCommand(asNobody({"xscreensaver-command", "-exit"}), display), 0);
 }
 
 }  // namespace

@@ -37,8 +37,10 @@ struct Outcome {
     std::string out, err;
 };
 
+// As the user whose home and settings folder `home` is.
 Outcome addToList(const std::string& home) {
-    ChildProcess program({GLOWMITES_PROGRAM, "--add-to-xscreensaver"}, {{"HOME", home}});
+    ChildProcess program({GLOWMITES_PROGRAM, "--add-to-xscreensaver"},
+                         {{"HOME", home}, {"XDG_CONFIG_HOME", home}});
     Outcome run;
     run.status = program.waitForExit(10s);
     run.out = program.output();
@@ -157,6 +159,28 @@ TEST(AddToXScreenSaver, StartsFromXScreenSaversOwnListWhenTheUserHasNone) {
     }
 }
 
+// The entry runs the stored settings, so that XScreenSaver's panel shows what the dialog stored;
+// and a missing panel is told.
+TEST(AddToXScreenSaver, TheEntryRunsTheStoredSettings) {
+    const TempConfigHome home;
+    home.writeRegistry(
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+        "\"tail_opaq\"=dword:0000005a\r\n\"draw_bait\"=dword:00000001\r\n"
+        "\"fsize\"=dword:0000000f\r\n\"fps\"=dword:0000001e\r\n");
+    const std::string file = home.path() + "/.xscreensaver";
+    writeFile(file, "programs:\n");
+    const Outcome run = addToList(home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(file),
+              "programs:\\\n" + entryLine + " -frame-rate 30 -baits -tail-opaq 90\n");
+    const bool panelInstalled =
+        std::filesystem::exists("/usr/share/xscreensaver/config/glowmites.xml");
+    EXPECT_EQ(run.err.find("shows no settings for Glowmites; install with --prefix /usr") !=
+                  std::string::npos,
+              !panelInstalled)
+        << run.err;
+}
+
 TEST(AddToXScreenSaver, LeavesWhatItCannotUseAsItIsAndSaysWhy) {
     const struct {
         const char* name;
@@ -181,6 +205,22 @@ TEST(AddToXScreenSaver, LeavesWhatItCannotUseAsItIsAndSaysWhy) {
         EXPECT_EQ(readFile(file), c.bytes);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path()), {}), 1)
             << "a temporary file was left behind";
+    }
+
+    // A read-only file, which it must not replace although it could.
+    {
+        const TempConfigHome home;
+        const std::string file = home.path() + "/.xscreensaver";
+        const std::string bytes = "programs: \\\n  maze -root \\n\n";
+        writeFile(file, bytes);
+        chmod(file.c_str(), 0444);
+        const Outcome run = addToList(home.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "glowmites: not changing " + file + ": it is read-only\n");
+        EXPECT_EQ(readFile(file), bytes);
+        struct stat status = {};
+        stat(file.c_str(), &status);
+        EXPECT_EQ(status.st_mode & 07777, 0444u);
     }
 
     // A folder where the file should be, and no usable HOME.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>  // before Xlib, whose None and Bool macros it cannot take
 
 #include <X11/Xlib.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <csignal>
@@ -87,7 +88,7 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
     EXPECT_EQ(screensaver[0].attributes.at("name"), "glowmites");
     EXPECT_EQ(screensaver[0].attributes.at("gl"), "yes");
     EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
-    EXPECT_NE(xml.find("glowmites /c"), std::string::npos);
+    EXPECT_NE(xml.find("\"glowmites\u00a0/\u2060c\""), std::string::npos);
 
     std::multiset<std::string> offered;
     for (const Element& number : elements(xml, {"number"})) {
@@ -129,6 +130,36 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
     for (const SettingOption& option : settingOptions())
         every.insert(option.name);
     EXPECT_EQ(offered, every);
+}
+
+// The panel shows the description in a label that wraps it, paragraph by paragraph, to the
+// panel's width: at no width does a line end inside the dialog's command.
+TEST(XScreenSaverXml, TheDescriptionNeverSplitsTheDialogsCommand) {
+    const std::string xml = readXml();
+    const std::size_t begin = xml.find("<_description>") + 14;
+    std::string text = xml.substr(begin, xml.find("</_description>") - begin);
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        if (at + 1 < text.size() && text[at + 1] != '\n' && at > 0 && text[at - 1] != '\n')
+            text[at] = ' ';
+    const std::string command = "glowmites\u00a0/\u2060c";
+    const std::size_t first = text.find(command);
+    ASSERT_NE(first, std::string::npos) << text;
+    const std::size_t last = first + command.size();
+
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    for (int width = 40; width <= 1200; ++width) {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+            const auto start =
+                static_cast<std::size_t>(static_cast<PangoLayoutLine*>(line->data)->start_index);
+            EXPECT_FALSE(start > first && start < last) << "split at " << width << " pixels";
+        }
+    }
+    g_object_unref(layout);
+    g_object_unref(context);
 }
 
 // The saver started as XScreenSaver would start it with every control at one end of its range.

@@ -11,8 +11,8 @@
 #include "platform/dialog.h"
 #include "platform/linux/command_line/command_line.h"
 #include "platform/linux/process/standard_descriptors.h"
-#include "platform/linux/registry/registry_overlay.h"
 #include "platform/linux/x11/saver_host.h"
+#include "platform/linux/xscreensaver/settings_sync.h"
 #include "platform/linux/xscreensaver/xscreensaver_list.h"
 #include "platform/screensaver.h"
 #include "saver/config_dialog.h"
@@ -31,11 +31,14 @@ int runSettingsDialog() {
     return result == dialogStored || result == dialogCancelled ? 0 : 1;
 }
 
-// The saver with the command line's settings standing in for the stored ones.
+// The saver with the settings its command line asks for.
 int runSaverWith(const Invocation& invocation) {
     if (!invocation.display.empty())
         setenv("DISPLAY", invocation.display.c_str(), 1);
-    setRegistryOverlay({settingsRegistryKey, invocation.settings});
+    if (const std::string why = useSettingsFor(invocation); !why.empty())
+        std::fprintf(stderr,
+                     "glowmites: ignoring XScreenSaver's list in %s; using the stored settings\n",
+                     why.c_str());
     return runSaver(invocation);
 }
 
@@ -64,7 +67,8 @@ int main(int argc, char** argv) {
             std::puts("glowmites " GLOWMITES_VERSION);
             return 0;
         case RunMode::AddToXScreenSaver:
-            return addToXScreenSaverList();
+            loadSettings();
+            return addToXScreenSaverList(storedValues());
         default:
             return runSaverWith(*parsed.invocation);
     }

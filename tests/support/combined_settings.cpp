@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/linux/command_line/setting_options.h"
 #include "support/stored_settings.h"
 
 std::string registryFileWith(const StoredValues& values) {
@@ -14,6 +15,19 @@ std::string registryFileWith(const StoredValues& values) {
         file += line;
     }
     return file;
+}
+
+std::vector<std::string> optionsWith(const StoredValues& values) {
+    std::vector<std::string> options;
+    for (const auto& [name, stored] : values) {
+        for (const SettingOption& option : settingOptions()) {
+            if (option.valueName == name) {
+                options.push_back("-" + option.name);
+                options.push_back(std::to_string(stored));
+            }
+        }
+    }
+    return options;
 }
 
 void PrintTo(const SettingsCombination& combination, std::ostream* out) {

@@ -13,6 +13,8 @@ using StoredValues = std::vector<std::pair<std::string, std::int32_t>>;
 
 // The file as the registry editor would export it, holding these values.
 std::string registryFileWith(const StoredValues& values);
+// The same values as the command-line options that give them: "-name" "value" for each.
+std::vector<std::string> optionsWith(const StoredValues& values);
 
 struct SettingsCombination {
     const char* name;

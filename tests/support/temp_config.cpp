@@ -6,26 +6,52 @@
 #include <sstream>
 #include <stdexcept>
 
-TempConfigHome::TempConfigHome() {
+namespace {
+
+std::string makeTemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "glowmites-test-XXXXXX");
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    hadPrevious_ = previous != nullptr;
-    if (previous) previous_ = previous;
-    setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// Points `name` at `value`, keeping what it held in `previous`.
+void replaceVariable(const char* name, const std::string& value, std::string& previous,
+                     bool& hadPrevious) {
+    const char* old = std::getenv(name);
+    hadPrevious = old != nullptr;
+    if (old)
+        previous = old;
+    setenv(name, value.c_str(), 1);
+}
+
+void restoreVariable(const char* name, const std::string& previous, bool hadPrevious) {
+    if (hadPrevious) {
+        setenv(name, previous.c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+void removeFolder(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
+
+TempConfigHome::TempConfigHome() : path_(makeTemporaryFolder()), home_(makeTemporaryFolder()) {
+    replaceVariable("XDG_CONFIG_HOME", path_, previous_, hadPrevious_);
+    replaceVariable("HOME", home_, previousHome_, hadPreviousHome_);
 }
 
 TempConfigHome::~TempConfigHome() {
-    if (hadPrevious_) {
-        setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    restoreVariable("XDG_CONFIG_HOME", previous_, hadPrevious_);
+    restoreVariable("HOME", previousHome_, hadPreviousHome_);
+    removeFolder(path_);
+    removeFolder(home_);
 }
 
 void TempConfigHome::writeRegistry(const std::string& bytes) const {

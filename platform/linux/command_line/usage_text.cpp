@@ -30,7 +30,8 @@ const char header[] =
     "decimal or 0x hexadecimal. Options take one dash or two, in any order.\n"
     "\n"
     "Settings for this run only, as whole numbers in the units the settings dialog\n"
-    "shows; the stored settings are neither used for them nor changed:\n"
+    "shows; the stored settings are neither used for them nor changed, and with\n"
+    "-root or -window-id, as XScreenSaver runs the saver, not read at all:\n"
     "  -baits, -no-baits  draw the baits or not (as -draw-bait 1 or 0)\n";
 
 const char* unitOf(StoredForm form) {

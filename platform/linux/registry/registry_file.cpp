@@ -88,7 +88,7 @@ bool sameKeyPath(std::string_view a, std::string_view b) {
 // The overlay's values for the key at `path`, put into a snapshot that is only read.
 bool applyOverlay(RegistryDocument& document, const std::string& path) {
     const RegistryOverlay& overlay = registryOverlay();
-    if (overlay.dwordValues.empty() ||
+    if ((overlay.dwordValues.empty() && !overlay.wholeKey) ||
         !sameKeyPath(path, std::string(currentUser.path) + "\\" + overlay.keyPath))
         return false;
     for (const auto& [name, value] : overlay.dwordValues) {
@@ -116,6 +116,11 @@ LONG openKey(HKEY parent, LPCSTR subKey, REGSAM access, bool create, PHKEY resul
         return ERROR_INVALID_PARAMETER;
     key->access = access;
 
+    if (!canWrite(access) && !create && registryOverlay().wholeKey &&
+        applyOverlay(key->document, key->path)) {
+        *result = key.release();
+        return ERROR_SUCCESS;
+    }
     LoadedFile loaded = loadFile();
     if (!loaded.fault.empty()) {
         reportUnusable(loaded, access);

@@ -57,6 +57,16 @@ struct Resource {
     std::size_t firstLine = 0;
     std::size_t lastLine = 0;
     std::string value;  // the continued lines joined, without their backslash-newlines
+    // Where the pieces of `value` come from: offset in `value`, offset in the file; one piece
+    // per line.
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+
+    std::size_t fileOffset(std::size_t valueOffset) const {
+        auto piece = pieces.begin();
+        while (piece + 1 != pieces.end() && (piece + 1)->first <= valueOffset)
+            ++piece;
+        return piece->second + (valueOffset - piece->first);
+    }
 };
 
 struct FoundResources {
@@ -77,7 +87,8 @@ FoundResources findPrograms(std::string_view text, const std::vector<Line>& line
             }
             continue;
         }
-        Resource resource{i, i, std::string(*value)};
+        Resource resource{i, i, std::string(*value), {}};
+        resource.pieces.emplace_back(0, lines[i].end - value->size());
         while (continues(line)) {
             resource.value.pop_back();
             if (i + 1 >= lines.size()) {
@@ -86,6 +97,7 @@ FoundResources findPrograms(std::string_view text, const std::vector<Line>& line
             }
             ++i;
             line = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+            resource.pieces.emplace_back(resource.value.size(), lines[i].begin);
             resource.value += line;
         }
         resource.lastLine = i;
@@ -94,8 +106,9 @@ FoundResources findPrograms(std::string_view text, const std::vector<Line>& line
     return found;
 }
 
-// Whether an entry of the list ("- GL: \"Name\" program -root") runs `program`.
-bool runs(std::string_view entry, std::string_view program) {
+// The command of an entry of the list ("- GL: \"Name\" program -root"), without the blanks
+// around it; empty when the entry has none.
+std::string_view commandOf(std::string_view entry) {
     entry = trim(entry);
     if (entry.starts_with("-"))
         entry = trim(entry.substr(1));
@@ -104,28 +117,38 @@ bool runs(std::string_view entry, std::string_view program) {
     if (space != std::string_view::npos && space > 0 && entry[space - 1] == ':')
         entry = trim(entry.substr(space));
     else if (space == std::string_view::npos && entry.ends_with(":"))
-        return false;
+        return {};
     if (entry.starts_with("\"")) {
         const std::size_t close = entry.find('"', 1);
         if (close == std::string_view::npos)
-            return false;
+            return {};
         entry = trim(entry.substr(close + 1));
     }
-    std::string_view command = entry.substr(0, entry.find_first_of(" \t"));
-    if (const std::size_t slash = command.rfind('/'); slash != std::string_view::npos)
-        command.remove_prefix(slash + 1);
-    return command == program;
+    return entry;
 }
 
-bool lists(const std::string& value, std::string_view program) {
+bool runs(std::string_view command, std::string_view program) {
+    std::string_view name = command.substr(0, command.find_first_of(" \t"));
+    if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    return !name.empty() && name == program;
+}
+
+// The first command in the list that runs `program`, as a view into `value`; empty when none.
+std::string_view firstCommandRunning(std::string_view value, std::string_view program) {
     std::size_t begin = 0;
     while (begin <= value.size()) {
         const std::size_t end = std::min(value.find("\\n", begin), value.size());
-        if (runs(std::string_view(value).substr(begin, end - begin), program))
-            return true;
+        const std::string_view command = commandOf(value.substr(begin, end - begin));
+        if (runs(command, program))
+            return command;
         begin = end + 2;
     }
-    return false;
+    return {};
+}
+
+bool lists(std::string_view value, std::string_view program) {
+    return !firstCommandRunning(value, program).empty();
 }
 
 // `lastLine` with what joins one more entry to it, then the entry as the list's new last line.
@@ -147,22 +170,48 @@ ProgramsEdit unparsable(std::string reason) {
     return {ProgramsEdit::Outcome::Unparsable, {}, std::move(reason)};
 }
 
+// Why the programs resource of a user's file cannot be edited as text; empty when it can.
+std::string faultOf(std::string_view userFile, const FoundResources& found) {
+    if (userFile.find('\0') != std::string_view::npos)
+        return "it holds a NUL byte, so it is not a text file";
+    if (userFile.find('\r') != std::string_view::npos)
+        return "it has Windows line ends (CR LF), which XScreenSaver does not write";
+    if (found.runsPastEnd)
+        return "its programs: list ends in a backslash at the end of the file";
+    if (found.resources.size() > 1)
+        return "it sets programs: twice, on lines " +
+               std::to_string(found.resources[0].firstLine + 1) + " and " +
+               std::to_string(found.resources[1].firstLine + 1);
+    return {};
+}
+
 }  // namespace
+
+ProgramsEntry findProgramsEntry(std::string_view userFile, std::string_view program) {
+    const std::vector<Line> lines = splitLines(userFile);
+    const FoundResources found = findPrograms(userFile, lines, false);
+    if (std::string fault = faultOf(userFile, found); !fault.empty())
+        return {ProgramsEntry::Outcome::Unparsable, 0, 0, {}, std::move(fault)};
+    if (found.resources.empty())
+        return {};
+    const Resource& programs = found.resources[0];
+    const std::string_view command = firstCommandRunning(programs.value, program);
+    if (command.empty())
+        return {};
+    const std::size_t first = static_cast<std::size_t>(command.data() - programs.value.data());
+    return {ProgramsEntry::Outcome::Listed,
+            programs.fileOffset(first),
+            programs.fileOffset(first + command.size() - 1) + 1,
+            std::string(command),
+            {}};
+}
 
 ProgramsEdit addToProgramsList(std::string_view userFile, std::string_view appDefaults,
                                std::string_view entry, std::string_view program) {
-    if (userFile.find('\0') != std::string_view::npos)
-        return unparsable("it holds a NUL byte, so it is not a text file");
-    if (userFile.find('\r') != std::string_view::npos)
-        return unparsable("it has Windows line ends (CR LF), which XScreenSaver does not write");
     const std::vector<Line> lines = splitLines(userFile);
     const FoundResources found = findPrograms(userFile, lines, false);
-    if (found.runsPastEnd)
-        return unparsable("its programs: list ends in a backslash at the end of the file");
-    if (found.resources.size() > 1)
-        return unparsable("it sets programs: twice, on lines " +
-                          std::to_string(found.resources[0].firstLine + 1) + " and " +
-                          std::to_string(found.resources[1].firstLine + 1));
+    if (std::string fault = faultOf(userFile, found); !fault.empty())
+        return unparsable(std::move(fault));
 
     if (found.resources.size() == 1) {
         const Resource& programs = found.resources[0];

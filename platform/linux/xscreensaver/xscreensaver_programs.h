@@ -1,7 +1,7 @@
 #pragma once
 
-// Adding one saver to the "programs:" resource of an XScreenSaver preferences file
-// (~/.xscreensaver) as text: every other byte of the file stays as it was.
+// The "programs:" resource of an XScreenSaver preferences file (~/.xscreensaver) as text: finding
+// the entry of one saver, and adding one. Every other byte of the file stays as it was.
 
 #include <string>
 #include <string_view>
@@ -23,3 +23,16 @@ struct ProgramsEdit {
 ProgramsEdit addToProgramsList(std::string_view userFile, std::string_view appDefaults,
                                std::string_view entry = glowmitesProgramsEntry,
                                std::string_view program = "glowmites");
+
+struct ProgramsEntry {
+    enum class Outcome { NotListed, Listed, Unparsable };
+    Outcome outcome = Outcome::NotListed;
+    // Listed: the bytes of the file that hold the entry's command, from its program to its last
+    // argument (a line break inside it included), and that command with its lines joined.
+    std::size_t begin = 0, end = 0;
+    std::string command;
+    std::string reason;  // Unparsable: why, one line
+};
+
+// The first entry of the programs resource of `userFile` that runs `program`, enabled or not.
+ProgramsEntry findProgramsEntry(std::string_view userFile, std::string_view program = "glowmites");

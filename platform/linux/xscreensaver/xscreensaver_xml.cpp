@@ -96,21 +96,20 @@ std::string settingElement(const DialogTemplate& dialog, const SettingOption& op
     return numberElement(option, label, control->second);
 }
 
-// The weights of one table, keys in order, labelled as the dialog labels them. Key 0 (no mode
-// change) has no dialog field; its label also says which column this is.
-std::string weightColumn(const DialogTemplate& dialog, const std::string& prefix,
-                         const char* keyZeroLabel) {
-    std::string xml;
-    for (const SettingOption& option : settingOptions()) {
-        if (!option.valueName.starts_with(prefix))
-            continue;
-        const std::string label =
-            option.dialogId ? labelOf(dialog, option.dialogId) : std::string(keyZeroLabel);
-        xml += "      " + numberElement(option, label, weightControl);
-    }
-    return xml;
+// The label of a mode weight: the dialog's, or for key 0 (no mode change), which has no dialog
+// field, one that also says which column this is.
+std::string weightLabel(const DialogTemplate& dialog, const SettingOption& option) {
+    if (option.dialogId)
+        return labelOf(dialog, option.dialogId);
+    return option.valueName.starts_with("bmode") ? "No per-swarm mode" : "No major mode";
 }
 
+bool isWeight(const SettingOption& option) {
+    return option.valueName.starts_with("bmode") || option.valueName.starts_with("smode");
+}
+
+// The panel wraps the description to its width: the dialog's command is written with a no-break
+// space and a word joiner after the slash, so that no line ends inside it.
 const char description[] =
     "Swarms of small glowing arrows chase wandering leaders, each dragging a\n"
     "soft coloured ribbon that drifts with a slowly changing wind. Now and then\n"
@@ -119,26 +118,52 @@ const char description[] =
     "whole scene about.\n"
     "\n"
     "Sizes, lengths, widths, the glow and the wind are in tenths and the tail\n"
-    "opacity in hundredths, as in the full settings dialog, \"glowmites /c\";\n"
-    "what is set here overrides its stored settings when XScreenSaver runs\n"
-    "Glowmites.\n";
+    "opacity in hundredths, as in Glowmites' own settings dialog,\n"
+    "\"glowmites\u00a0/\u2060c\", which shows and saves these same values.\n";
 
 }  // namespace
 
-std::string xscreensaverXml(const DialogTemplate& dialog) {
+std::vector<std::vector<const SettingOption*>> panelColumns(const DialogTemplate& dialog) {
     // The dialog's two columns, by where their fields sit, top to bottom.
-    std::map<std::pair<int, int>, std::string> columns[2];
+    std::map<std::pair<int, int>, const SettingOption*> byPosition[2];
+    std::vector<std::vector<const SettingOption*>> columns(4);
     for (const SettingOption& option : settingOptions()) {
-        if (option.valueName.starts_with("bmode") || option.valueName.starts_with("smode"))
+        if (isWeight(option)) {
+            columns[option.valueName.starts_with("bmode") ? 2 : 3].push_back(&option);
             continue;
+        }
         std::size_t index = 0;
         const DialogControl* field = controlWithId(dialog, option.dialogId, &index);
         if (!field)
             throw std::logic_error("the dialog has no field for " + option.valueName);
-        const int column = field->x < dialog.width / 2 ? 0 : 1;
-        columns[column][{field->y, field->x}] = "      " + settingElement(dialog, option);
+        byPosition[field->x < dialog.width / 2 ? 0 : 1][{field->y, field->x}] = &option;
     }
+    for (int column = 0; column < 2; ++column)
+        for (const auto& [position, option] : byPosition[column])
+            columns[column].push_back(option);
+    return columns;
+}
 
+std::string panelOptions(const DialogTemplate& dialog, const StoredValues& stored) {
+    std::string options;
+    for (const auto& column : panelColumns(dialog)) {
+        for (const SettingOption* option : column) {
+            for (const auto& [name, value] : stored) {
+                if (name != option->valueName)
+                    continue;
+                if (option->form == StoredForm::Flag) {
+                    if ((value != 0) != (option->defaultStored != 0))
+                        options += value ? " -baits" : " -no-baits";
+                } else if (value != option->defaultStored) {
+                    options += " -" + option->name + " " + std::to_string(value);
+                }
+            }
+        }
+    }
+    return options;
+}
+
+std::string xscreensaverXml(const DialogTemplate& dialog) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!-- Made from the saver's settings table and dialog template by glowmites-xml. -->\n"
@@ -148,17 +173,17 @@ std::string xscreensaverXml(const DialogTemplate& dialog) {
         "  <command arg=\"-root\"/>\n"
         "\n"
         "  <hgroup>\n";
-    for (const auto& column : columns) {
+    for (const auto& column : panelColumns(dialog)) {
         xml += "    <vgroup>\n";
-        for (const auto& [position, element] : column)
-            xml += element;
+        for (const SettingOption* option : column) {
+            xml += "      ";
+            xml += isWeight(*option)
+                       ? numberElement(*option, weightLabel(dialog, *option), weightControl)
+                       : settingElement(dialog, *option);
+        }
         xml += "    </vgroup>\n";
     }
-    xml += "    <vgroup>\n";
-    xml += weightColumn(dialog, "bmode", "No per-swarm mode");
-    xml += "    </vgroup>\n    <vgroup>\n";
-    xml += weightColumn(dialog, "smode", "No major mode");
-    xml += "    </vgroup>\n  </hgroup>\n\n  <_description>\n";
+    xml += "  </hgroup>\n\n  <_description>\n";
     xml += description;
     xml += "  </_description>\n</screensaver>\n";
     return xml;

@@ -5,8 +5,21 @@
 // so that the panel offers what the dialog offers, in the same units and with the same defaults.
 
 #include <string>
+#include <vector>
 
+#include "platform/linux/command_line/setting_options.h"
 #include "platform/linux/dialog/dialog_template.h"
+#include "saver/settings.h"
 
 // The whole file. Throws std::logic_error when a setting has no range to offer.
 std::string xscreensaverXml(const DialogTemplate& dialog);
+
+// The panel's columns, each top to bottom: the dialog's two, then the per-swarm and the major
+// mode weights.
+std::vector<std::vector<const SettingOption*>> panelColumns(const DialogTemplate& dialog);
+
+// The options the panel gives for `stored` (registry value names and integers), as it writes
+// them after its command: only the values that differ from their defaults, in the panel's
+// order, each after a space. Draw baits checked is "-baits"; "-no-baits" is only written for a
+// flag whose default is on.
+std::string panelOptions(const DialogTemplate& dialog, const StoredValues& stored);
