@@ -5,6 +5,8 @@
 //                             area on the screen), then "saver-exit CODE window-open=0|1" when
 //                             the saver ends. A line "close" on stdin destroys the window first.
 //   probe syscommand CODE     sends WM_SYSCOMMAND CODE to the saver window; exit 1 if none.
+//   probe controls TITLE      prints "control ID FOCUSED TEXT" for every control of the
+//                             top-level window titled TITLE, in order; exit 1 if there is none.
 
 #include <windows.h>
 
@@ -133,6 +135,26 @@ int sendSystemCommand(const char* code) {
     return 0;
 }
 
+int printControls(const char* title) {
+    HWND window = FindWindowA(nullptr, title);
+    if (!window) {
+        std::fprintf(stderr, "probe: no window titled \"%s\"\n", title);
+        return 1;
+    }
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+    for (HWND control = GetWindow(window, GW_CHILD); control;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        // WM_GETTEXT, unlike GetWindowText, reads the controls of another process.
+        char text[512] = "";
+        SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        std::printf("control %d %d %s\n", GetDlgCtrlID(control), control == thread.hwndFocus, text);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +162,9 @@ int main(int argc, char** argv) {
         return host(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "syscommand") == 0)
         return sendSystemCommand(argv[2]);
-    std::fprintf(stderr, "usage: probe host SAVER OPTION | probe syscommand CODE\n");
+    if (argc == 3 && std::strcmp(argv[1], "controls") == 0)
+        return printControls(argv[2]);
+    std::fprintf(stderr,
+                 "usage: probe host SAVER OPTION | probe syscommand CODE | probe controls TITLE\n");
     return 2;
 }

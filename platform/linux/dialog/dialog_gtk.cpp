@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ Dialog* dialogOf(HWND handle) {
     const auto found =
         std::find(openDialogs.begin(), openDialogs.end(), reinterpret_cast<Dialog*>(handle));
     return found == openDialogs.end() ? nullptr : *found;
+}
+
+HWND handleOf(DialogItem& item) {
+    return reinterpret_cast<HWND>(&item);
+}
+
+// The control with this handle: its dialog and its place in template order.
+struct ControlAt {
+    Dialog* dialog = nullptr;
+    std::size_t index = 0;
+};
+
+std::optional<ControlAt> controlOf(HWND handle) {
+    for (Dialog* dialog : openDialogs)
+        for (std::size_t i = 0; i < dialog->items.size(); ++i)
+            if (handleOf(dialog->items[i]) == handle)
+                return ControlAt{dialog, i};
+    return std::nullopt;
 }
 
 DialogItem* itemOf(HWND handle, int id) {
@@ -523,4 +542,60 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
         return BST_UNCHECKED;
     return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(item->widget)) ? BST_CHECKED
                                                                          : BST_UNCHECKED;
+}
+
+HWND GetWindow(HWND window, UINT relation) {
+    if (relation == GW_CHILD) {
+        Dialog* dialog = dialogOf(window);
+        return dialog && !dialog->items.empty() ? handleOf(dialog->items.front()) : nullptr;
+    }
+    const std::optional<ControlAt> at = controlOf(window);
+    if (!at)
+        return nullptr;
+    std::vector<DialogItem>& items = at->dialog->items;
+    if (relation == GW_HWNDNEXT)
+        return at->index + 1 < items.size() ? handleOf(items[at->index + 1]) : nullptr;
+    if (relation == GW_HWNDPREV)
+        return at->index > 0 ? handleOf(items[at->index - 1]) : nullptr;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND control) {
+    const std::optional<ControlAt> at = controlOf(control);
+    return at ? at->dialog->items[at->index].control->id : 0;
+}
+
+int GetWindowTextA(HWND window, LPSTR buffer, int size) {
+    std::string text;
+    if (const Dialog* dialog = dialogOf(window)) {
+        text = gtk_window_get_title(GTK_WINDOW(dialog->window));
+    } else if (const std::optional<ControlAt> at = controlOf(window)) {
+        text = controlText(at->dialog->items[at->index]);
+    } else {
+        return 0;
+    }
+    if (!buffer || size <= 0)
+        return 0;
+    const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    text.copy(buffer, copied);
+    buffer[copied] = '\0';
+    return static_cast<int>(copied);
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Dialog* dialog = dialogOf(window);
+    if (!dialog || message != WM_NEXTDLGCTL)
+        return 0;
+    if (!lParam) {
+        moveFocus(dialog, wParam == 0);
+        return 0;
+    }
+    const std::optional<ControlAt> at = controlOf(reinterpret_cast<HWND>(wParam));
+    if (!at || at->dialog != dialog)
+        return 0;
+    GtkWidget* widget = dialog->items[at->index].widget;
+    gtk_widget_grab_focus(widget);
+    if (GTK_IS_ENTRY(widget))
+        gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
+    return 0;
 }

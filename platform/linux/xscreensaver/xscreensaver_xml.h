@@ -8,5 +8,6 @@
 
 #include "platform/linux/dialog/dialog_template.h"
 
-// The whole file. Throws std::logic_error when a setting has no range to offer.
+// The whole file. Throws std::logic_error when the settings table and the dialog template
+// disagree: a setting without its field, a default outside the range its field accepts.
 std::string xscreensaverXml(const DialogTemplate& dialog);
