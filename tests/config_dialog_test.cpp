@@ -449,9 +449,16 @@ TEST_F(ConfigDialog, KeyboardFollowsTheTemplate) {
     const INT_PTR result = runDialog([&](HWND dialog) {
         focusDialog(dialog);
         ASSERT_EQ(focusedId(dialog), IDC_FPS);
-        // The field's text is selected on focus; typed non-digits are refused.
-        xdotool({"type", "--delay", "20", "4a-5"});
+        // The field's text is selected on focus; typed non-digits are refused, and a balloon
+        // says why until the next key.
+        xdotool({"type", "--delay", "20", "4a"});
+        GtkWidget* balloon = numberFieldBalloon(dialogItemWidget(dialog, IDC_FPS));
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_TRUE(gtk_widget_get_visible(balloon));
+        EXPECT_EQ(focusedId(dialog), IDC_FPS);
+        xdotool({"key", "minus", "5"});
         EXPECT_EQ(fieldText(dialog, IDC_FPS), "45");
+        EXPECT_FALSE(gtk_widget_get_visible(balloon));
         // Pasted text is not filtered.
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "7x", -1);
         xdotool({"key", "ctrl+a", "ctrl+v"});

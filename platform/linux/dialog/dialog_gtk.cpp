@@ -189,16 +189,54 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
-// ES_NUMBER: a typed character other than a digit is refused. Shortcuts (Ctrl+V) and pasted
-// text are not filtered, as on Windows.
+constexpr const char* balloonKey = "glowmites-balloon";
+
+// The balloon Windows shows beside a number field that refuses a character: a popover that
+// leaves the focus in the field.
+GtkWidget* balloonFor(GtkWidget* field) {
+    if (auto* balloon = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey)))
+        return balloon;
+    GtkWidget* balloon = gtk_popover_new(field);
+    gtk_popover_set_modal(GTK_POPOVER(balloon), FALSE);
+    gtk_popover_set_position(GTK_POPOVER(balloon), GTK_POS_BOTTOM);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 4);
+    GtkWidget* title = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(title), "<b>Unacceptable Character</b>");
+    gtk_label_set_xalign(GTK_LABEL(title), 0);
+    GtkWidget* text = gtk_label_new("You can only type a number here.");
+    gtk_label_set_xalign(GTK_LABEL(text), 0);
+    gtk_container_add(GTK_CONTAINER(box), title);
+    gtk_container_add(GTK_CONTAINER(box), text);
+    gtk_widget_show_all(box);
+    gtk_container_add(GTK_CONTAINER(balloon), box);
+    g_object_set_data(G_OBJECT(field), balloonKey, balloon);
+    return balloon;
+}
+
+void hideBalloon(GtkWidget* field) {
+    if (auto* balloon = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey)))
+        gtk_widget_hide(balloon);
+}
+
+// ES_NUMBER: a typed character other than a digit is refused with a bell and a balloon that
+// says why, as Windows does; the next key or leaving the field takes the balloon away.
+// Shortcuts (Ctrl+V) and pasted text are not filtered, as on Windows.
 gboolean onNumberFieldKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    hideBalloon(widget);
     if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
         return FALSE;
     const gunichar c = gdk_keyval_to_unicode(event->keyval);
     if (c == 0 || !g_unichar_isprint(c) || g_unichar_isdigit(c))
         return FALSE;
     gtk_widget_error_bell(widget);
+    gtk_widget_show(balloonFor(widget));
     return TRUE;
+}
+
+gboolean onNumberFieldFocusOut(GtkWidget* widget, GdkEvent*, gpointer) {
+    hideBalloon(widget);
+    return FALSE;
 }
 
 struct Notification {
@@ -245,8 +283,10 @@ GtkWidget* createWidget(Dialog* dialog, const DialogControl& control) {
         gtk_entry_set_text(GTK_ENTRY(widget), control.text.c_str());
         gtk_entry_set_width_chars(GTK_ENTRY(widget), 1);
         gtk_entry_set_has_frame(GTK_ENTRY(widget), (control.style & WS_BORDER) != 0);
-        if (control.style & ES_NUMBER)
+        if (control.style & ES_NUMBER) {
             g_signal_connect(widget, "key-press-event", G_CALLBACK(onNumberFieldKey), nullptr);
+            g_signal_connect(widget, "focus-out-event", G_CALLBACK(onNumberFieldFocusOut), nullptr);
+        }
         connect(widget, "changed", G_CALLBACK(onEditChanged), dialog, control);
     } else if (isClass(control, "Button")) {
         const DWORD type = control.style & BS_TYPEMASK;
@@ -395,6 +435,10 @@ GdkRectangle dialogUnitsToPixels(DialogBaseUnits units, int x, int y, int width,
 GtkWidget* dialogWindowWidget(HWND handle) {
     Dialog* dialog = dialogOf(handle);
     return dialog ? dialog->window : nullptr;
+}
+
+GtkWidget* numberFieldBalloon(GtkWidget* field) {
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey));
 }
 
 GtkWidget* dialogItemWidget(HWND handle, int id) {
