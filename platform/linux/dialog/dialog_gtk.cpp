@@ -599,8 +599,6 @@ HWND GetWindow(HWND window, UINT relation) {
     std::vector<DialogItem>& items = at->dialog->items;
     if (relation == GW_HWNDNEXT)
         return at->index + 1 < items.size() ? handleOf(items[at->index + 1]) : nullptr;
-    if (relation == GW_HWNDPREV)
-        return at->index > 0 ? handleOf(items[at->index - 1]) : nullptr;
     return nullptr;
 }
 
@@ -610,16 +608,10 @@ int GetDlgCtrlID(HWND control) {
 }
 
 int GetWindowTextA(HWND window, LPSTR buffer, int size) {
-    std::string text;
-    if (const Dialog* dialog = dialogOf(window)) {
-        text = gtk_window_get_title(GTK_WINDOW(dialog->window));
-    } else if (const std::optional<ControlAt> at = controlOf(window)) {
-        text = controlText(at->dialog->items[at->index]);
-    } else {
+    const std::optional<ControlAt> at = controlOf(window);
+    if (!at || !buffer || size <= 0)
         return 0;
-    }
-    if (!buffer || size <= 0)
-        return 0;
+    const std::string text = controlText(at->dialog->items[at->index]);
     const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(size - 1));
     text.copy(buffer, copied);
     buffer[copied] = '\0';
@@ -628,12 +620,8 @@ int GetWindowTextA(HWND window, LPSTR buffer, int size) {
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Dialog* dialog = dialogOf(window);
-    if (!dialog || message != WM_NEXTDLGCTL)
+    if (!dialog || message != WM_NEXTDLGCTL || !lParam)
         return 0;
-    if (!lParam) {
-        moveFocus(dialog, wParam == 0);
-        return 0;
-    }
     const std::optional<ControlAt> at = controlOf(reinterpret_cast<HWND>(wParam));
     if (!at || at->dialog != dialog)
         return 0;
