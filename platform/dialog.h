@@ -75,6 +75,20 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 
+// A dialog's controls are windows of their own, in template order: GW_CHILD of the dialog is
+// its first control and GW_HWNDNEXT steps to the next; null after the last.
+inline constexpr UINT GW_HWNDNEXT = 2;
+inline constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND window, UINT relation);
+int GetDlgCtrlID(HWND control);
+// A control's text, copied as LoadStringA copies a string; 0 for no control.
+int GetWindowTextA(HWND control, LPSTR buffer, int size);
+
+// Only WM_NEXTDLGCTL to a dialog with lParam TRUE is handled: it gives the focus to the control
+// wParam, an edit field's text then selected. Every other message returns 0.
+inline constexpr UINT WM_NEXTDLGCTL = 0x0028;
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Message box buttons and icons.
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr UINT MB_ICONERROR = 0x10;

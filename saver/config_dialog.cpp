@@ -1,5 +1,10 @@
 #include "saver/config_dialog.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/dialog.h"
 #include "platform/screensaver.h"
 #include "platform/settings_sync.h"
@@ -31,6 +36,106 @@ void showWeights(HWND dialog, const WeightedTable& table, int (*field)(int)) {
 void readWeights(HWND dialog, WeightedTable& table, int (*field)(int)) {
     for (int key = firstFieldKey; key < modeKeyCount; ++key)
         table.setWeight(key, GetDlgItemInt(dialog, field(key), nullptr, FALSE));
+}
+
+// A number field as the dialog shows it: its window, the label before it (without its colon)
+// and what it accepts.
+struct NumberField {
+    HWND window;
+    int id;
+    std::string label;
+    StoredRange accepted;
+    BOOL isSigned;
+};
+
+// What field `id` accepts, when it is a number field.
+std::optional<NumberField> numberField(int id) {
+    for (const SettingValue& value : settingValues)
+        if (value.dialogId == id && value.form != StoredForm::Flag)
+            return NumberField{nullptr, id, {}, value.accepted, TRUE};
+    for (int key = firstFieldKey; key < modeKeyCount; ++key)
+        if (id == baitModeDialogId(key) || id == majorModeDialogId(key))
+            return NumberField{nullptr, id, {}, modeWeightRange, FALSE};
+    return std::nullopt;
+}
+
+std::string windowText(HWND window) {
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// The number fields in template order, which is the order the user goes through them.
+std::vector<NumberField> numberFields(HWND dialog) {
+    std::vector<NumberField> fields;
+    HWND previous = nullptr;
+    for (HWND control = GetWindow(dialog, GW_CHILD); control;
+         previous = control, control = GetWindow(control, GW_HWNDNEXT)) {
+        std::optional<NumberField> field = numberField(GetDlgCtrlID(control));
+        if (!field)
+            continue;
+        field->window = control;
+        field->label = previous ? windowText(previous) : std::string();
+        if (field->label.ends_with(':'))
+            field->label.pop_back();
+        fields.push_back(*field);
+    }
+    return fields;
+}
+
+// The field's number, when its text is a whole number it accepts.
+std::optional<std::int64_t> acceptedValue(HWND dialog, const NumberField& field) {
+    BOOL translated = FALSE;
+    const UINT shown = GetDlgItemInt(dialog, field.id, &translated, field.isSigned);
+    const std::int64_t value =
+        field.isSigned ? std::int64_t{static_cast<std::int32_t>(shown)} : std::int64_t{shown};
+    if (!translated || value < field.accepted.lowest || value > field.accepted.highest)
+        return std::nullopt;
+    return value;
+}
+
+// Says what is wrong and gives the field the focus, its text selected, for the user to mend.
+void refuse(HWND dialog, const NumberField& field, const std::string& text) {
+    MessageBoxA(dialog, text.c_str(), szAppName, MB_OK | MB_ICONWARNING);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field.window), TRUE);
+}
+
+const NumberField* fieldOf(const std::vector<NumberField>& fields, const char* settingName) {
+    const SettingValue* value = findSettingValue(settingName);
+    for (const NumberField& field : fields)
+        if (value && field.id == value->dialogId)
+            return &field;
+    return nullptr;
+}
+
+// Whether every number field holds a value it accepts, and every minimum is at most its
+// maximum; the first field that does not is refused.
+bool fieldsAccepted(HWND dialog) {
+    const std::vector<NumberField> fields = numberFields(dialog);
+    for (const NumberField& field : fields) {
+        if (acceptedValue(dialog, field))
+            continue;
+        refuse(dialog, field,
+               field.label + " must be a whole number from " +
+                   std::to_string(field.accepted.lowest) + " to " +
+                   std::to_string(field.accepted.highest) + ".");
+        return false;
+    }
+    for (const SettingBounds& bounds : settingBounds) {
+        const NumberField* minimum = fieldOf(fields, bounds.minimum);
+        const NumberField* maximum = fieldOf(fields, bounds.maximum);
+        if (!minimum || !maximum)
+            continue;
+        const std::int64_t low = *acceptedValue(dialog, *minimum);
+        const std::int64_t high = *acceptedValue(dialog, *maximum);
+        if (low <= high)
+            continue;
+        refuse(dialog, *minimum,
+               minimum->label + " (" + std::to_string(low) + ") must not be more than " +
+                   maximum->label + " (" + std::to_string(high) + ").");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -88,7 +193,10 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
     // The whole wParam: only clicks (notification code 0), Enter and Escape count.
     switch (wParam) {
         case IDOK:
-            // A failed save keeps the dialog open, so the user can try again or cancel.
+            // A refused field or a failed save keeps the dialog open, so the user can mend
+            // the field, try again or cancel.
+            if (!fieldsAccepted(dialog))
+                return TRUE;
             if (applyDialog(dialog)) {
                 EndDialog(dialog, dialogStored);
             } else {

@@ -1,6 +1,9 @@
 #pragma once
 
 // The configuration dialog: its procedure is ScreenSaverConfigureDialog (platform/screensaver.h).
+// OK refuses a field that holds no number it accepts (see StoredRange in saver/settings.h), or
+// a minimum above its maximum: a message box names the field and what it takes, the field gets
+// the focus, and nothing is stored.
 
 #include "platform/win32_types.h"
 

@@ -2,32 +2,39 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
+#include "platform/window.h"
 #include "saver/resource.h"
 #include "util/utils.h"
+#include "world/limits.h"
 
 double fps = defaultFps;
 
+// Every accepted range gives a scene with Glowmites in it: at least one Glowmite and one Bait,
+// arrows of a visible size. The counts go up to the ceilings of world/limits.h, above which
+// they would change nothing; the frame rate to 100, the fastest timer (10 ms).
 const SettingValue settingValues[settingValueCount] = {
-    {"minbaits", StoredForm::Count, &Settings::minbaits, IDC_MINBAITS},
-    {"maxbaits", StoredForm::Count, &Settings::maxbaits, IDC_MAXBAITS},
-    {"minmites", StoredForm::Count, &Settings::minmites, IDC_MINMITES},
-    {"maxmites", StoredForm::Count, &Settings::maxmites, IDC_MAXMITES},
-    {"fsize", StoredForm::Tenths, &Settings::fsize, IDC_FSIZE},
-    {"bspeed", StoredForm::Whole, &Settings::bspeed, IDC_BSPEED},
-    {"baccel", StoredForm::Whole, &Settings::baccel, IDC_BACCEL},
-    {"fspeed", StoredForm::Whole, &Settings::fspeed, IDC_FSPEED},
-    {"faccel", StoredForm::Whole, &Settings::faccel, IDC_FACCEL},
-    {"hue_rate", StoredForm::Whole, &Settings::hue_rate, IDC_HUE_RATE},
-    {"tail_length", StoredForm::Tenths, &Settings::tail_length, IDC_TAIL_LENGTH},
-    {"tail_width", StoredForm::Tenths, &Settings::tail_width, IDC_TAIL_WIDTH},
-    {"tail_opaq", StoredForm::Hundredths, &Settings::tail_opaq, IDC_TAIL_OPAQ},
-    {"glow_factor", StoredForm::Tenths, &Settings::glow_factor, IDC_GLOW_FACTOR},
-    {"wind_speed", StoredForm::Tenths, &Settings::wind_speed, IDC_WIND_SPEED},
-    {"draw_bait", StoredForm::Flag, &Settings::draw_bait, IDC_DRAW_BAIT},
-    {"fast_forward", StoredForm::Count, &Settings::fast_forward, IDC_FAST_FORWARD},
-    {"fps", StoredForm::Whole, &fps, IDC_FPS},
+    {"minbaits", StoredForm::Count, &Settings::minbaits, IDC_MINBAITS, {1, maxBaits}},
+    {"maxbaits", StoredForm::Count, &Settings::maxbaits, IDC_MAXBAITS, {1, maxBaits}},
+    {"minmites", StoredForm::Count, &Settings::minmites, IDC_MINMITES, {1, maxGlowmites}},
+    {"maxmites", StoredForm::Count, &Settings::maxmites, IDC_MAXMITES, {1, maxGlowmites}},
+    {"fsize", StoredForm::Tenths, &Settings::fsize, IDC_FSIZE, {1, 100}},
+    {"bspeed", StoredForm::Whole, &Settings::bspeed, IDC_BSPEED, {1, 500}},
+    {"baccel", StoredForm::Whole, &Settings::baccel, IDC_BACCEL, {10, 6000}},
+    {"fspeed", StoredForm::Whole, &Settings::fspeed, IDC_FSPEED, {1, 1000}},
+    {"faccel", StoredForm::Whole, &Settings::faccel, IDC_FACCEL, {10, 3000}},
+    {"hue_rate", StoredForm::Whole, &Settings::hue_rate, IDC_HUE_RATE, {0, 360}},
+    {"tail_length", StoredForm::Tenths, &Settings::tail_length, IDC_TAIL_LENGTH, {1, 200}},
+    {"tail_width", StoredForm::Tenths, &Settings::tail_width, IDC_TAIL_WIDTH, {1, 100}},
+    {"tail_opaq", StoredForm::Hundredths, &Settings::tail_opaq, IDC_TAIL_OPAQ, {0, 100}},
+    {"glow_factor", StoredForm::Tenths, &Settings::glow_factor, IDC_GLOW_FACTOR, {10, 100}},
+    {"wind_speed", StoredForm::Tenths, &Settings::wind_speed, IDC_WIND_SPEED, {0, 300}},
+    {"draw_bait", StoredForm::Flag, &Settings::draw_bait, IDC_DRAW_BAIT, {0, 1}},
+    {"fast_forward", StoredForm::Count, &Settings::fast_forward, IDC_FAST_FORWARD,
+     {1, maxSubStepsPerFrame}},
+    {"fps", StoredForm::Whole, &fps, IDC_FPS, {1, 1000 / USER_TIMER_MINIMUM}},
 };
 
 namespace {
@@ -47,6 +54,13 @@ double scaleOf(StoredForm form) {
 }
 
 }  // namespace
+
+const SettingValue* findSettingValue(const char* name) {
+    for (const SettingValue& value : settingValues)
+        if (std::strcmp(value.name, name) == 0)
+            return &value;
+    return nullptr;
+}
 
 std::string baitModeValueName(int key) { return modeValueName("bmode%d", key); }
 std::string majorModeValueName(int key) { return modeValueName("smode%d", key); }

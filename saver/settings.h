@@ -43,19 +43,41 @@ enum class StoredForm { Count, Whole, Tenths, Hundredths, Flag };
 using SettingTarget =
     std::variant<std::int32_t Settings::*, double Settings::*, bool Settings::*, double*>;
 
+// The whole numbers a dialog field accepts and XScreenSaver's panel offers, in the stored form
+// (tenths, hundredths). The registry and the command line may still hold any number.
+struct StoredRange {
+    std::int32_t lowest;
+    std::int32_t highest;
+};
+
 struct SettingValue {
     const char* name;  // registry value name
     StoredForm form;
     SettingTarget target;
     int dialogId;  // edit field or check box of the configuration dialog
+    StoredRange accepted;
 };
 
 // The 18 scalar values in the order they are read and written.
 inline constexpr int settingValueCount = 18;
 extern const SettingValue settingValues[settingValueCount];
 
+// A minimum and the maximum it must not pass, by registry name: both accepted alone, they are
+// refused together when the minimum is the larger.
+struct SettingBounds {
+    const char* minimum;
+    const char* maximum;
+};
+inline constexpr SettingBounds settingBounds[] = {{"minbaits", "maxbaits"},
+                                                  {"minmites", "maxmites"}};
+
+// The setting with this registry name, or null.
+const SettingValue* findSettingValue(const char* name);
+
 // Mode weight tables: registry names "bmode%d" and "smode%d" for keys 0..7.
 inline constexpr int modeKeyCount = 8;
+// The weights a dialog field accepts and the panel offers.
+inline constexpr StoredRange modeWeightRange = {0, 100};
 std::string baitModeValueName(int key);
 std::string majorModeValueName(int key);
 // The dialog field that edits key `key` of the per-swarm or major weight table: field k of a

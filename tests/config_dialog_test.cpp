@@ -263,8 +263,10 @@ TEST_F(ConfigDialog, OkStoresWhatTheFieldsShow) {
         {IDC_FSIZE, "35", 3.5, "35", setting(IDC_FSIZE)},
         {IDC_TAIL_OPAQ, "45", 0.45, "45", setting(IDC_TAIL_OPAQ)},
         {IDC_TAIL_OPAQ, "29", 0.29, "29", setting(IDC_TAIL_OPAQ)},
-        {IDC_FPS, "", 0, "0", setting(IDC_FPS)},
-        {IDC_MAXMITES, "99999999999", 0, "0", setting(IDC_MAXMITES)},  // out of range reads 0
+        {IDC_FPS, " 100 ", 100, "100", setting(IDC_FPS)},
+        {IDC_MAXMITES, "5000", 5000, "5000", setting(IDC_MAXMITES)},
+        {IDC_MINMITES, "175", 175, "175", setting(IDC_MINMITES)},  // as many as the most
+        {IDC_HUE_RATE, "0", 0, "0", setting(IDC_HUE_RATE)},
         {IDC_WIND_SPEED, "7", 0.7, "7", setting(IDC_WIND_SPEED)},
         {IDC_WEIGHT_FADED, "4", 4, "4", [] { return weightOf(world.baitModeWeights, 7); }},
         {IDC_WEIGHT_ALL_SWARM, "0", 0, "0", [] { return weightOf(world.majorModeWeights, 1); }},
@@ -318,22 +320,22 @@ TEST_F(ConfigDialog, WeightFieldsEditTheModesTheirLabelsName) {
     if (!storeWorks())
         GTEST_SKIP() << "this build's registry does not keep values yet";
     for (int key = 0; key < modeKeyCount; ++key) {
-        world.baitModeWeights.setWeight(key, 100 + key);
-        world.majorModeWeights.setWeight(key, 200 + key);
+        world.baitModeWeights.setWeight(key, 40 + key);
+        world.majorModeWeights.setWeight(key, 60 + key);
     }
     saveSettings();
     startFresh();
     runDialog([](HWND dialog) {
         for (int k = 0; k < 7; ++k) {
-            EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_NORMAL + k), std::to_string(101 + k));
-            EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_ALL_SWARM + k), std::to_string(201 + k));
+            EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_NORMAL + k), std::to_string(41 + k));
+            EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_ALL_SWARM + k), std::to_string(61 + k));
         }
         click(dialog, IDOK);
     });
     reload();
     for (int key = 0; key < modeKeyCount; ++key) {
-        EXPECT_EQ(weightOf(world.baitModeWeights, key), 100 + key) << "bait mode " << key;
-        EXPECT_EQ(weightOf(world.majorModeWeights, key), 200 + key) << "major mode " << key;
+        EXPECT_EQ(weightOf(world.baitModeWeights, key), 40 + key) << "bait mode " << key;
+        EXPECT_EQ(weightOf(world.majorModeWeights, key), 60 + key) << "major mode " << key;
     }
 }
 
@@ -455,9 +457,16 @@ TEST_F(ConfigDialog, KeyboardFollowsTheTemplate) {
     const INT_PTR result = runDialog([&](HWND dialog) {
         focusDialog(dialog);
         ASSERT_EQ(focusedId(dialog), IDC_FPS);
-        // The field's text is selected on focus; typed non-digits are refused.
-        xdotool({"type", "--delay", "20", "4a-5"});
+        // The field's text is selected on focus; typed non-digits are refused, and a balloon
+        // says why until the next key.
+        xdotool({"type", "--delay", "20", "4a"});
+        GtkWidget* balloon = numberFieldBalloon(dialogItemWidget(dialog, IDC_FPS));
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_TRUE(gtk_widget_get_visible(balloon));
+        EXPECT_EQ(focusedId(dialog), IDC_FPS);
+        xdotool({"key", "minus", "5"});
         EXPECT_EQ(fieldText(dialog, IDC_FPS), "45");
+        EXPECT_FALSE(gtk_widget_get_visible(balloon));
         // Pasted text is not filtered.
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "7x", -1);
         xdotool({"key", "ctrl+a", "ctrl+v"});
@@ -564,6 +573,47 @@ TEST_F(ConfigDialog, ControlsSitAtTheirDialogUnitRectangles) {
             }
         }
         g_list_free(children);
+        click(handle, IDCANCEL);
+    });
+}
+
+// Every label shows whole, on one line and clear of its field: its text in the dialog's font is
+// no wider than the box GTK gives it, and the boxes do not overlap.
+TEST_F(ConfigDialog, EveryLabelShowsWholeInItsBox) {
+    runDialog([&](HWND handle) {
+        focusDialog(handle);
+        GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(dialogWindowWidget(handle)));
+        GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
+        std::vector<GtkAllocation> boxes;
+        for (GList* child = children; child; child = child->next) {
+            GtkWidget* widget = GTK_WIDGET(child->data);
+            GtkAllocation box;
+            gtk_widget_get_allocation(widget, &box);
+            boxes.push_back(box);
+            int natural = 0;
+            gtk_widget_get_preferred_width(widget, nullptr, &natural);
+            const char* text = GTK_IS_LABEL(widget)    ? gtk_label_get_text(GTK_LABEL(widget))
+                               : GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget))
+                                                       : nullptr;
+            if (!text)
+                continue;  // a field
+            SCOPED_TRACE(std::string("\"") + text + "\"");
+            EXPECT_LE(natural, box.width);
+            if (GTK_IS_LABEL(widget)) {
+                PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
+                int width = 0, height = 0;
+                pango_layout_get_pixel_size(layout, &width, &height);
+                g_object_unref(layout);
+                EXPECT_LE(width, box.width);
+                EXPECT_LE(height, box.height);
+                EXPECT_EQ(pango_layout_get_line_count(gtk_label_get_layout(GTK_LABEL(widget))), 1);
+            }
+        }
+        g_list_free(children);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(gdk_rectangle_intersect(&boxes[i], &boxes[j], nullptr))
+                    << "controls " << i + 1 << " and " << j + 1 << " overlap";
         click(handle, IDCANCEL);
     });
 }
@@ -678,19 +728,50 @@ TEST_F(ConfigDialog, DrawBaitsShowsOnlyAStoredOneAsChecked) {
     }
 }
 
-TEST_F(ConfigDialog, AWeightAboveTheStoredRangeStoresTheHighestInteger) {
-    EXPECT_EQ(runDialog([](HWND dialog) {
-                  setFieldText(dialog, IDC_WEIGHT_NORMAL, "4294967295");
-                  click(dialog, IDOK);
-              }),
-              dialogStored);
-    EXPECT_NE(home.readRegistry().find("\"bmode1\"=dword:7fffffff\r\n"), std::string::npos)
-        << home.readRegistry();
-    startFresh();
-    runDialog([](HWND dialog) {
-        EXPECT_EQ(fieldText(dialog, IDC_WEIGHT_NORMAL), "2147483647");
-        click(dialog, IDCANCEL);
-    });
+// OK with a field that holds no number it accepts, or a minimum above its maximum: a message
+// box names the field and what it takes, the field gets the focus, nothing is stored or set,
+// and the dialog stays open.
+TEST_F(ConfigDialog, OkRefusesWhatAFieldDoesNotAccept) {
+    struct Case {
+        int id;
+        const char* text;
+        const char* message;
+    };
+    const char* maxmites = "Maximum glowmites must be a whole number from 1 to 5000.";
+    const Case cases[] = {
+        {IDC_MAXMITES, "", maxmites},
+        {IDC_MAXMITES, "99999999999", maxmites},
+        {IDC_MAXMITES, "0", maxmites},  // an empty scene
+        {IDC_MAXMITES, "5001", maxmites},
+        {IDC_MINMITES, "0", "Minimum glowmites must be a whole number from 1 to 5000."},
+        {IDC_FPS, "7x", "Frames per sec must be a whole number from 1 to 100."},
+        {IDC_FSIZE, "-5", "Glowmite size must be a whole number from 1 to 100."},
+        {IDC_TAIL_OPAQ, "101", "Tail opacity (0-100) must be a whole number from 0 to 100."},
+        {IDC_FAST_FORWARD, "0", "Fast forward speed must be a whole number from 1 to 1000."},
+        {IDC_WEIGHT_MERGE, "4294967295", "Two swarms merge must be a whole number from 0 to 100."},
+        {IDC_WEIGHT_NORMAL, "-1", "Normal mode must be a whole number from 0 to 100."},
+        {IDC_MINMITES, "176",
+         "Minimum glowmites (176) must not be more than Maximum glowmites (175)."},
+        {IDC_MINBAITS, "6", "Minimum baits (6) must not be more than Maximum baits (5)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.id) + " holding \"" + c.text + "\"");
+        startFresh();
+        const MessageBoxCloser closer;
+        const INT_PTR result = runDialog([&](HWND dialog) {
+            setFieldText(dialog, IDC_FSIZE, "35");
+            setFieldText(dialog, c.id, c.text);
+            click(dialog, IDOK);
+            EXPECT_TRUE(gtk_widget_get_visible(dialogWindowWidget(dialog)));
+            EXPECT_EQ(focusedId(dialog), c.id);
+            EXPECT_EQ(fieldText(dialog, c.id), c.text);
+            EXPECT_EQ(world.settings.fsize, 1.5) << "OK set what the fields hold";
+            click(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(result, dialogCancelled);
+        EXPECT_EQ(closer.texts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(std::filesystem::exists(home.registryFile())) << "something was stored";
+    }
 }
 
 // ---- Glowmites in XScreenSaver's list ---------------------------------------------------------

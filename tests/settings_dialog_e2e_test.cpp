@@ -166,6 +166,26 @@ TEST_F(SettingsProgram, ABrokenFileIsShownAtOpenAndOnOkAndTheStatusSaysNothingWa
     EXPECT_EQ(home.readRegistry(), broken);
 }
 
+// OK with a field it refuses keeps the dialog open and gives that field the keyboard back, its
+// text selected: what is typed next replaces it, and the next OK stores it.
+TEST_F(SettingsProgram, ARefusedFieldGetsTheKeyboardBackAndTheNextOkStoresIt) {
+    const std::string window = open();
+    xdotool({"type", "0"});             // "Frames per sec:" takes 1 to 100
+    xdotool({"key", "Tab", "Return"});  // OK from "Fast forward speed:"
+    closeMessageBox();
+    EXPECT_TRUE(program->running()) << "OK closed the dialog with a refused field";
+    EXPECT_EQ(registryBytes(), std::nullopt) << "OK stored a refused field";
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"type", "30"});
+    xdotool({"key", "Return"});
+    EXPECT_EQ(finish(), 0);
+    if (!store)
+        GTEST_SKIP() << "this build's registry does not keep values yet";
+    reload();
+    EXPECT_EQ(fps, 30);
+    EXPECT_EQ(world.settings.fast_forward, 1);
+}
+
 TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {
     ChildProcess run({SETTINGS_PROGRAM}, {{"DISPLAY", ""}});
     EXPECT_EQ(run.waitForExit(30s), 1);

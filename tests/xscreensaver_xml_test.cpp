@@ -190,12 +190,12 @@ TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
         ChildProcess saver(argv, {{"DISPLAY", server.display()},
                                   {"XSCREENSAVER_WINDOW", std::to_string(window)},
                                   {"XDG_CONFIG_HOME", home.path()}});
-        // At the high end the scene is full and bright; at the low end one frame a second
-        // shows few Glowmites, so only a clean run is asked of it.
+        // At the high end the scene is full and bright: thousands of the largest arrows with
+        // the widest, opaque Tails add up to white. At the low end one frame a second shows
+        // few Glowmites, so only a clean run is asked of it.
         if (std::string(end) == "high") {
             EXPECT_TRUE(eventually(
-                [&] { return takeScreenshot(server.display(), window).litColouredPixels() > 50; },
-                5s))
+                [&] { return takeScreenshot(server.display(), window).litPixels() > 50; }, 5s))
                 << saver.errorOutput();
         } else {
             std::this_thread::sleep_for(1500ms);

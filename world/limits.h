@@ -1,9 +1,9 @@
 #pragma once
 
-// Ceilings on the work the settings can ask for. No setting is range-checked, and a count read
-// as an unsigned number can ask for billions; these bound each kind of work far above any
-// sensible scene, so that a typed value slows the saver down at worst and never exhausts the
-// machine. Normal scenes never reach them.
+// Ceilings on the work the settings can ask for. Only the dialog checks ranges: the registry and
+// the command line may hold any number, and a count read as an unsigned number can ask for
+// billions; these bound each kind of work far above any sensible scene, so that such a value
+// slows the saver down at worst and never exhausts the machine. Normal scenes never reach them.
 
 #include <cstddef>
 #include <cstdint>

@@ -83,6 +83,12 @@ int Screenshot::litColouredPixels() const {
     }));
 }
 
+int Screenshot::litPixels() const {
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](const Rgb& p) {
+        return std::max({p.red, p.green, p.blue}) >= 96;
+    }));
+}
+
 Screenshot takeScreenshot(const std::string& display, unsigned long window) {
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", window);

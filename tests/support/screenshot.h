@@ -16,6 +16,8 @@ struct Screenshot {
 
     // Pixels bright and coloured, as the scene's glow is, unlike black, grey or white.
     int litColouredPixels() const;
+    // Pixels bright enough to be light, coloured or white.
+    int litPixels() const;
 };
 
 // Takes a picture of `window` on `display` (":N") with xwd; throws when xwd fails.

@@ -7,6 +7,8 @@
 //                             "resize WIDTH HEIGHT" gives its client area that size and prints
 //                             "resized X Y WIDTH HEIGHT".
 //   probe syscommand CODE     sends WM_SYSCOMMAND CODE to the saver window; exit 1 if none.
+//   probe controls TITLE      prints "control ID FOCUSED TEXT" for every control of the
+//                             top-level window titled TITLE, in order; exit 1 if there is none.
 
 #include <windows.h>
 
@@ -153,6 +155,26 @@ int sendSystemCommand(const char* code) {
     return 0;
 }
 
+int printControls(const char* title) {
+    HWND window = FindWindowA(nullptr, title);
+    if (!window) {
+        std::fprintf(stderr, "probe: no window titled \"%s\"\n", title);
+        return 1;
+    }
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
+    for (HWND control = GetWindow(window, GW_CHILD); control;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        // WM_GETTEXT, unlike GetWindowText, reads the controls of another process.
+        char text[512] = "";
+        SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        std::printf("control %d %d %s\n", GetDlgCtrlID(control), control == thread.hwndFocus, text);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +182,9 @@ int main(int argc, char** argv) {
         return host(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "syscommand") == 0)
         return sendSystemCommand(argv[2]);
-    std::fprintf(stderr, "usage: probe host SAVER OPTION | probe syscommand CODE\n");
+    if (argc == 3 && std::strcmp(argv[1], "controls") == 0)
+        return printControls(argv[2]);
+    std::fprintf(stderr,
+                 "usage: probe host SAVER OPTION | probe syscommand CODE | probe controls TITLE\n");
     return 2;
 }

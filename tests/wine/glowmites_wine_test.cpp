@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,6 +42,27 @@ class GlowmitesTest : public testing::Test {
             text += line + "\n";
         std::erase(text, '\r');
         return text;
+    }
+
+    // The probe's "control ID FOCUSED TEXT" lines for the window titled `title`.
+    std::vector<std::string> controlsOf(const std::string& title) {
+        auto probe = wine.start("probe-controls", probeProgram(), {"controls", title});
+        probe->waitForExit(closeTimeout);
+        std::vector<std::string> lines;
+        std::istringstream output(probe->output());
+        for (std::string line; std::getline(output, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Whether the window titled `title` shows a control with this line.
+    bool showsControl(const std::string& title, const std::string& line) {
+        return eventually(
+            [&] {
+                const std::vector<std::string> lines = controlsOf(title);
+                return std::find(lines.begin(), lines.end(), line) != lines.end();
+            },
+            startTimeout, 250ms);
     }
 
     // Waits until the picture taken by `take` shows lit, coloured pixels.
@@ -181,6 +203,73 @@ TEST_F(GlowmitesTest, SettingsDialogSaysWhenTheRegistryRefusesTheSaveAndStaysOpe
     volatileKey->writeLine("done");
     EXPECT_EQ(volatileKey->waitForExit(closeTimeout), 0) << describe(*volatileKey);
     EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
+}
+
+// OK with an empty field says which field and what it takes, puts the focus back on it and
+// keeps the dialog open; the number typed there next is stored.
+TEST_F(GlowmitesTest, SettingsDialogRefusesAnEmptyFieldAndStoresItOnceMended) {
+    auto settings = wine.start("settings", saverProgram(), {"/c"});
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"key", "BackSpace", "Return"});  // the selected "20" of "Frames per sec:"
+    wine.focusWindow("^Glowmites$");
+    EXPECT_TRUE(showsControl(
+        "Glowmites", "control 65535 0 Frames per sec must be a whole number from 1 to 100."))
+        << "no message box that names the field";
+    wine.xdotool({"key", "Return"});
+    EXPECT_TRUE(showsControl("Glowmites Screen Saver", "control 1017 1 "))
+        << "the empty field did not get the focus back";
+    EXPECT_TRUE(settings->running()) << describe(*settings);
+    EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
+
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"type", "30"});
+    wine.xdotool({"key", "Return"});
+    ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
+    const auto stored = querySettings();
+    ASSERT_TRUE(stored) << "nothing was stored";
+    EXPECT_TRUE(std::regex_search(*stored, std::regex(R"(\s+fps\s+REG_DWORD\s+0x1e\n)")))
+        << *stored;
+}
+
+// Every label of the dialog as Wine lays it out in the dialog's font: its text fits the
+// control's client rectangle, on one line, and no label reaches into a field.
+TEST_F(GlowmitesTest, SettingsDialogLabelsFitTheirBoxes) {
+    const std::string measure = WineSession::windowsBuildFile("tests/win32/dialog_labels.exe");
+    if (!std::filesystem::exists(measure))
+        GTEST_SKIP() << measure << " is not built: run scripts/build-windows";
+    auto labels = wine.start("dialog-labels", measure, {windowsPath(saverProgram())});
+    ASSERT_EQ(labels->waitForExit(startTimeout), 0) << describe(*labels);
+    struct Box {
+        long left, top, right, bottom;
+    };
+    std::vector<Box> fields;
+    std::vector<std::pair<Box, std::string>> texts;
+    std::istringstream lines(labels->output());
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        Box box{};
+        words >> kind >> box.left >> box.top >> box.right >> box.bottom;
+        if (kind == "field") {
+            fields.push_back(box);
+            continue;
+        }
+        long textWidth = 0, textHeight = 0, clientWidth = 0, clientHeight = 0;
+        words >> textWidth >> textHeight >> clientWidth >> clientHeight >> std::ws;
+        std::string text;
+        std::getline(words, text);
+        SCOPED_TRACE("\"" + text + "\"");
+        EXPECT_LE(textWidth, clientWidth);
+        EXPECT_LE(textHeight, clientHeight);
+        texts.emplace_back(box, text);
+    }
+    EXPECT_EQ(texts.size(), 36u) << labels->output();
+    EXPECT_EQ(fields.size(), 31u) << labels->output();
+    for (const auto& [label, text] : texts)
+        for (const Box& field : fields)
+            EXPECT_FALSE(label.left < field.right && field.left < label.right &&
+                         label.top < field.bottom && field.top < label.bottom)
+                << "\"" << text << "\" reaches into a field";
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ void addWeights(std::vector<SettingOption>& options, const WeightedTable& defaul
             if (entry.key == key)
                 weight = entry.weight;
         const std::string name = valueName(key);
-        options.push_back(
-            {name, name, StoredForm::Whole, dialogId(key), toStored(weight, StoredForm::Whole)});
+        options.push_back({name, name, StoredForm::Whole, dialogId(key),
+                           toStored(weight, StoredForm::Whole), modeWeightRange});
     }
 }
 
@@ -40,7 +40,7 @@ std::vector<SettingOption> makeOptions() {
                                    ? defaultFps
                                    : settingAsDouble(value, defaults);
         options.push_back({optionNameOf(value.name), value.name, value.form, value.dialogId,
-                           toStored(initial, value.form)});
+                           toStored(initial, value.form), value.accepted});
     }
     WeightedTable baitWeights, majorWeights;
     setDefaultWeights(baitWeights, majorWeights);

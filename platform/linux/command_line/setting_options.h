@@ -16,6 +16,7 @@ struct SettingOption {
     StoredForm form;        // Whole for the mode weights
     int dialogId;           // the dialog field that edits the value; 0 when it has none
     std::int32_t defaultStored;
+    StoredRange accepted;  // what the dialog accepts; the option itself takes any number
 };
 
 // The 18 settings in table order, then bmode0..7 and smode0..7.

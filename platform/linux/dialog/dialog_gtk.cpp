@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ Dialog* dialogOf(HWND handle) {
     const auto found =
         std::find(openDialogs.begin(), openDialogs.end(), reinterpret_cast<Dialog*>(handle));
     return found == openDialogs.end() ? nullptr : *found;
+}
+
+HWND handleOf(DialogItem& item) {
+    return reinterpret_cast<HWND>(&item);
+}
+
+// The control with this handle: its dialog and its place in template order.
+struct ControlAt {
+    Dialog* dialog = nullptr;
+    std::size_t index = 0;
+};
+
+std::optional<ControlAt> controlOf(HWND handle) {
+    for (Dialog* dialog : openDialogs)
+        for (std::size_t i = 0; i < dialog->items.size(); ++i)
+            if (handleOf(dialog->items[i]) == handle)
+                return ControlAt{dialog, i};
+    return std::nullopt;
 }
 
 DialogItem* itemOf(HWND handle, int id) {
@@ -170,16 +189,54 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
-// ES_NUMBER: a typed character other than a digit is refused. Shortcuts (Ctrl+V) and pasted
-// text are not filtered, as on Windows.
+constexpr const char* balloonKey = "glowmites-balloon";
+
+// The balloon Windows shows beside a number field that refuses a character: a popover that
+// leaves the focus in the field.
+GtkWidget* balloonFor(GtkWidget* field) {
+    if (auto* balloon = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey)))
+        return balloon;
+    GtkWidget* balloon = gtk_popover_new(field);
+    gtk_popover_set_modal(GTK_POPOVER(balloon), FALSE);
+    gtk_popover_set_position(GTK_POPOVER(balloon), GTK_POS_BOTTOM);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 4);
+    GtkWidget* title = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(title), "<b>Unacceptable Character</b>");
+    gtk_label_set_xalign(GTK_LABEL(title), 0);
+    GtkWidget* text = gtk_label_new("You can only type a number here.");
+    gtk_label_set_xalign(GTK_LABEL(text), 0);
+    gtk_container_add(GTK_CONTAINER(box), title);
+    gtk_container_add(GTK_CONTAINER(box), text);
+    gtk_widget_show_all(box);
+    gtk_container_add(GTK_CONTAINER(balloon), box);
+    g_object_set_data(G_OBJECT(field), balloonKey, balloon);
+    return balloon;
+}
+
+void hideBalloon(GtkWidget* field) {
+    if (auto* balloon = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey)))
+        gtk_widget_hide(balloon);
+}
+
+// ES_NUMBER: a typed character other than a digit is refused with a bell and a balloon that
+// says why, as Windows does; the next key or leaving the field takes the balloon away.
+// Shortcuts (Ctrl+V) and pasted text are not filtered, as on Windows.
 gboolean onNumberFieldKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    hideBalloon(widget);
     if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
         return FALSE;
     const gunichar c = gdk_keyval_to_unicode(event->keyval);
     if (c == 0 || !g_unichar_isprint(c) || g_unichar_isdigit(c))
         return FALSE;
     gtk_widget_error_bell(widget);
+    gtk_widget_show(balloonFor(widget));
     return TRUE;
+}
+
+gboolean onNumberFieldFocusOut(GtkWidget* widget, GdkEvent*, gpointer) {
+    hideBalloon(widget);
+    return FALSE;
 }
 
 struct Notification {
@@ -226,8 +283,10 @@ GtkWidget* createWidget(Dialog* dialog, const DialogControl& control) {
         gtk_entry_set_text(GTK_ENTRY(widget), control.text.c_str());
         gtk_entry_set_width_chars(GTK_ENTRY(widget), 1);
         gtk_entry_set_has_frame(GTK_ENTRY(widget), (control.style & WS_BORDER) != 0);
-        if (control.style & ES_NUMBER)
+        if (control.style & ES_NUMBER) {
             g_signal_connect(widget, "key-press-event", G_CALLBACK(onNumberFieldKey), nullptr);
+            g_signal_connect(widget, "focus-out-event", G_CALLBACK(onNumberFieldFocusOut), nullptr);
+        }
         connect(widget, "changed", G_CALLBACK(onEditChanged), dialog, control);
     } else if (isClass(control, "Button")) {
         const DWORD type = control.style & BS_TYPEMASK;
@@ -378,6 +437,10 @@ GtkWidget* dialogWindowWidget(HWND handle) {
     return dialog ? dialog->window : nullptr;
 }
 
+GtkWidget* numberFieldBalloon(GtkWidget* field) {
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey));
+}
+
 GtkWidget* dialogItemWidget(HWND handle, int id) {
     DialogItem* item = itemOf(handle, id);
     return item ? item->widget : nullptr;
@@ -523,4 +586,48 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
         return BST_UNCHECKED;
     return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(item->widget)) ? BST_CHECKED
                                                                          : BST_UNCHECKED;
+}
+
+HWND GetWindow(HWND window, UINT relation) {
+    if (relation == GW_CHILD) {
+        Dialog* dialog = dialogOf(window);
+        return dialog && !dialog->items.empty() ? handleOf(dialog->items.front()) : nullptr;
+    }
+    const std::optional<ControlAt> at = controlOf(window);
+    if (!at)
+        return nullptr;
+    std::vector<DialogItem>& items = at->dialog->items;
+    if (relation == GW_HWNDNEXT)
+        return at->index + 1 < items.size() ? handleOf(items[at->index + 1]) : nullptr;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND control) {
+    const std::optional<ControlAt> at = controlOf(control);
+    return at ? at->dialog->items[at->index].control->id : 0;
+}
+
+int GetWindowTextA(HWND window, LPSTR buffer, int size) {
+    const std::optional<ControlAt> at = controlOf(window);
+    if (!at || !buffer || size <= 0)
+        return 0;
+    const std::string text = controlText(at->dialog->items[at->index]);
+    const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    text.copy(buffer, copied);
+    buffer[copied] = '\0';
+    return static_cast<int>(copied);
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Dialog* dialog = dialogOf(window);
+    if (!dialog || message != WM_NEXTDLGCTL || !lParam)
+        return 0;
+    const std::optional<ControlAt> at = controlOf(reinterpret_cast<HWND>(wParam));
+    if (!at || at->dialog != dialog)
+        return 0;
+    GtkWidget* widget = dialog->items[at->index].widget;
+    gtk_widget_grab_focus(widget);
+    if (GTK_IS_ENTRY(widget))
+        gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
+    return 0;
 }

@@ -23,3 +23,5 @@ GdkRectangle dialogUnitsToPixels(DialogBaseUnits units, int x, int y, int width,
 // The dialog's window and the widget of its control `id`; nullptr when there is none.
 GtkWidget* dialogWindowWidget(HWND dialog);
 GtkWidget* dialogItemWidget(HWND dialog, int id);
+// The balloon an ES_NUMBER field shows when it refuses a typed character; nullptr until then.
+GtkWidget* numberFieldBalloon(GtkWidget* field);

@@ -8,23 +8,6 @@
 
 namespace {
 
-// The range the panel offers for each setting, in the units the registry stores. Spin buttons
-// rather than sliders: they show the number the dialog shows, and keep the panel short enough
-// for a small screen.
-struct Control {
-    int low, high;
-};
-
-const std::map<std::string, Control> controls = {
-    {"fps", {1, 120}},          {"fast_forward", {1, 20}}, {"minbaits", {1, 20}},
-    {"maxbaits", {1, 20}},      {"minmites", {0, 1000}},   {"maxmites", {1, 1000}},
-    {"fsize", {1, 100}},        {"fspeed", {1, 1000}},     {"faccel", {10, 3000}},
-    {"bspeed", {1, 500}},       {"baccel", {10, 6000}},    {"hue_rate", {0, 360}},
-    {"glow_factor", {10, 100}}, {"tail_length", {1, 200}}, {"tail_width", {1, 100}},
-    {"tail_opaq", {0, 100}},    {"wind_speed", {0, 300}},
-};
-constexpr Control weightControl = {0, 100};
-
 std::string escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -72,13 +55,15 @@ std::string labelOf(const DialogTemplate& dialog, int id) {
     return text;
 }
 
-std::string numberElement(const SettingOption& option, const std::string& label,
-                          const Control& control) {
-    if (option.defaultStored < control.low || option.defaultStored > control.high)
+// A spin button rather than a slider: it shows the number the dialog shows, and keeps the panel
+// short enough for a small screen. It offers what the dialog accepts.
+std::string numberElement(const SettingOption& option, const std::string& label) {
+    const StoredRange& range = option.accepted;
+    if (option.defaultStored < range.lowest || option.defaultStored > range.highest)
         throw std::logic_error("the default of " + option.valueName + " is outside its range");
     return "<number id=\"" + option.valueName + "\" type=\"spinbutton\" arg=\"-" + option.name +
            " %\"\n            _label=\"" + escaped(label) + "\"\n            low=\"" +
-           std::to_string(control.low) + "\" high=\"" + std::to_string(control.high) +
+           std::to_string(range.lowest) + "\" high=\"" + std::to_string(range.highest) +
            "\" default=\"" + std::to_string(option.defaultStored) + "\"/>\n";
 }
 
@@ -90,10 +75,7 @@ std::string settingElement(const DialogTemplate& dialog, const SettingOption& op
         return "<boolean id=\"" + option.valueName + "\" _label=\"" + escaped(label) + "\" " + arg +
                "/>\n";
     }
-    const auto control = controls.find(option.valueName);
-    if (control == controls.end())
-        throw std::logic_error("no range for the setting " + option.valueName);
-    return numberElement(option, label, control->second);
+    return numberElement(option, label);
 }
 
 // The label of a mode weight: the dialog's, or for key 0 (no mode change), which has no dialog
@@ -178,7 +160,7 @@ std::string xscreensaverXml(const DialogTemplate& dialog) {
         for (const SettingOption* option : column) {
             xml += "      ";
             xml += isWeight(*option)
-                       ? numberElement(*option, weightLabel(dialog, *option), weightControl)
+                       ? numberElement(*option, weightLabel(dialog, *option))
                        : settingElement(dialog, *option);
         }
         xml += "    </vgroup>\n";

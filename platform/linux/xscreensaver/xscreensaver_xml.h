@@ -11,7 +11,8 @@
 #include "platform/linux/dialog/dialog_template.h"
 #include "saver/settings.h"
 
-// The whole file. Throws std::logic_error when a setting has no range to offer.
+// The whole file. Throws std::logic_error when the settings table and the dialog template
+// disagree: a setting without its field, a default outside the range its field accepts.
 std::string xscreensaverXml(const DialogTemplate& dialog);
 
 // The panel's columns, each top to bottom: the dialog's two, then the per-swarm and the major
