@@ -159,9 +159,8 @@ std::string xscreensaverXml(const DialogTemplate& dialog) {
         xml += "    <vgroup>\n";
         for (const SettingOption* option : column) {
             xml += "      ";
-            xml += isWeight(*option)
-                       ? numberElement(*option, weightLabel(dialog, *option))
-                       : settingElement(dialog, *option);
+            xml += isWeight(*option) ? numberElement(*option, weightLabel(dialog, *option))
+                                     : settingElement(dialog, *option);
         }
         xml += "    </vgroup>\n";
     }
