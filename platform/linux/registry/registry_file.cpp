@@ -204,7 +204,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
         return ERROR_SUCCESS;
     if (!fits)
         return ERROR_MORE_DATA;
-    std::memcpy(data, value->data.data(), length);
+    // An empty value's bytes may have no storage at all: memcpy must not see its null pointer.
+    if (length > 0)
+        std::memcpy(data, value->data.data(), length);
     return ERROR_SUCCESS;
 }
 
@@ -215,7 +217,9 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
         return ERROR_ACCESS_DENIED;
     if ((!data && size > 0) || (name && !isRegistryName(name)))
         return ERROR_INVALID_PARAMETER;
-    std::vector<BYTE> bytes(data, data + size);
+    std::vector<BYTE> bytes;
+    if (size > 0)
+        bytes.assign(data, data + size);
     if (setValue(key->document, key->path, name ? name : "", type, std::move(bytes)))
         key->changed = true;
     return ERROR_SUCCESS;
