@@ -202,6 +202,19 @@ TEST_F(Renderer, RunWithoutSeedPrintsOneThatRepeatsIt) {
     EXPECT_NE(readFile(path("other.png")), readFile(path("first.png")));
 }
 
+// The seed and a settings file it cannot use are said on stderr before the first frame; with
+// the reader of its output gone, the run still renders to its end.
+TEST_F(Renderer, AGoneOutputReaderStopsNothing) {
+    config.writeRegistry("not a registry file\r\n");
+    ChildProcessOptions options;
+    options.readersGone = true;
+    ChildProcess renderer(
+        {GLOWMITES_RENDER_PATH, "--size", "32x18", "--seconds", "1", "--out", path("frame.png")},
+        {}, options);
+    EXPECT_EQ(renderer.waitForExit(std::chrono::minutes(5)), 0);
+    EXPECT_TRUE(readPng(path("frame.png")));
+}
+
 TEST_F(Renderer, ExitStatusAndMessages) {
     const std::string missing = path("missing/frame.png");
     struct Case {
