@@ -8,10 +8,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "util/printable_text.h"
+
 bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        const int why = errno;
+        error = "cannot write " + printableText(path) + ": " + std::strerror(why);
         return false;
     }
     png_image png{};
@@ -24,8 +27,8 @@ bool writePng(const std::string& path, const RgbImage& image, std::string& error
     const bool closed = std::fclose(file) == 0;
     if (written && closed)
         return true;
-    error = "cannot write " + path + ": " +
-            (written ? std::string(std::strerror(errno)) : std::string(png.message));
+    const std::string why = written ? std::strerror(errno) : png.message;
+    error = "cannot write " + printableText(path) + ": " + why;
     png_image_free(&png);
     std::remove(path.c_str());
     return false;
@@ -38,7 +41,8 @@ bool canWriteBeside(const std::string& path, std::string& error) {
     std::string probe = folder + "/.glowmites-render-XXXXXX";
     const int fd = mkstemp(probe.data());
     if (fd < 0) {
-        error = "cannot write into the folder " + folder + ": " + std::strerror(errno);
+        const int why = errno;
+        error = "cannot write into the folder " + printableText(folder) + ": " + std::strerror(why);
         return false;
     }
     close(fd);

@@ -13,6 +13,7 @@
 #include "platform/linux/registry/registry_file_io.h"
 #include "platform/linux/registry/registry_overlay.h"
 #include "platform/registry.h"
+#include "util/printable_text.h"
 
 struct RegistryKey {
     std::string path;  // the full key path, root key included
@@ -71,10 +72,12 @@ void reportUnusable(const LoadedFile& loaded, REGSAM access) {
         std::fprintf(stderr,
                      "glowmites: not saving the settings: cannot use %s (%s); the file is left "
                      "as it is\n",
-                     loaded.path.c_str(), loaded.fault.c_str());
+                     printableText(loaded.path).c_str(),
+                     printableText(loaded.fault, longestReason).c_str());
     } else {
         std::fprintf(stderr, "glowmites: ignoring %s (%s); the settings keep their defaults\n",
-                     loaded.path.c_str(), loaded.fault.c_str());
+                     printableText(loaded.path).c_str(),
+                     printableText(loaded.fault, longestReason).c_str());
     }
 }
 
@@ -243,6 +246,6 @@ LONG RegCloseKey(HKEY key) {
         return ERROR_SUCCESS;
     lastFailure = why;
     std::fprintf(stderr, "glowmites: could not save the settings to %s: %s\n",
-                 closing->file.c_str(), why.c_str());
+                 printableText(closing->file).c_str(), printableText(why, longestReason).c_str());
     return ERROR_CANTWRITE;
 }

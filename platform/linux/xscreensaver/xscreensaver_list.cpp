@@ -6,6 +6,7 @@
 
 #include "platform/linux/registry/registry_file_io.h"
 #include "platform/linux/xscreensaver/xscreensaver_programs.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ constexpr const char* appDefaultsPath = "/etc/X11/app-defaults/XScreenSaver";
 constexpr std::size_t sizeLimit = 16 << 20;
 
 int refuse(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "glowmites: not changing %s: %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "glowmites: not changing %s: %s\n", printableText(path).c_str(),
+                 printableText(why, longestReason).c_str());
     return 1;
 }
 
@@ -42,7 +44,7 @@ int addToXScreenSaverList() {
                           edit.reason + "; fix it, or let xscreensaver-settings write it anew");
         case ProgramsEdit::Outcome::AlreadyListed:
             std::printf("Glowmites is already in XScreenSaver's list in %s; nothing changed.\n",
-                        path.c_str());
+                        printableText(path).c_str());
             return 0;
         case ProgramsEdit::Outcome::Added:
             break;
@@ -53,7 +55,7 @@ int addToXScreenSaverList() {
         "Added Glowmites to XScreenSaver's list in %s.\n"
         "A running XScreenSaver daemon reads the change by itself; if xscreensaver-settings is "
         "open, close it and start it again to see \"Glowmites\" there.\n",
-        path.c_str());
+        printableText(path).c_str());
     if (user.status == FileContents::Status::Missing &&
         defaults.status != FileContents::Status::Read)
         std::printf("(%s was not found, so the new list holds Glowmites alone.)\n",
