@@ -1,5 +1,6 @@
 #include "tools/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -34,18 +35,32 @@ bool writePng(const std::string& path, const RgbImage& image, std::string& error
     return false;
 }
 
-bool canWriteBeside(const std::string& path, std::string& error) {
+bool canWritePng(const std::string& path, std::string& checkedFolder, std::string& error) {
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty())
         folder = ".";
-    std::string probe = folder + "/.glowmites-render-XXXXXX";
-    const int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        const int why = errno;
-        error = "cannot write into the folder " + printableText(folder) + ": " + std::strerror(why);
-        return false;
+    if (folder != checkedFolder) {
+        std::string probe = folder + "/.glowmites-render-XXXXXX";
+        const int fd = mkstemp(probe.data());
+        if (fd < 0) {
+            const int why = errno;
+            error =
+                "cannot write into the folder " + printableText(folder) + ": " + std::strerror(why);
+            return false;
+        }
+        close(fd);
+        unlink(probe.c_str());
+        checkedFolder = folder;
     }
-    close(fd);
-    unlink(probe.c_str());
-    return true;
+    // Non-blocking, so that a FIFO without a reader fails here rather than stalling the run.
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    if (errno == ENOENT)
+        return true;
+    const int why = errno;
+    error = "cannot write " + printableText(path) + ": " + std::strerror(why);
+    return false;
 }
