@@ -65,7 +65,8 @@ std::string printableText(std::string_view text, std::size_t longest) {
     while (at < text.size()) {
         const std::string_view rest = text.substr(at);
         const std::size_t length = utf8Length(rest);
-        if (at + std::max<std::size_t>(length, 1) > longest)
+        const std::size_t taken = std::max<std::size_t>(length, 1);  // a byte that is not UTF-8
+        if (at + taken > longest)
             break;
         const auto lead = static_cast<unsigned char>(rest[0]);
         // C1 controls (U+0080 to U+009F) are two bytes, C2 80 to C2 9F.
@@ -73,12 +74,12 @@ std::string printableText(std::string_view text, std::size_t longest) {
             lead < 0x20 || lead == 0x7F ||
             (length == 2 && lead == 0xC2 && static_cast<unsigned char>(rest[1]) < 0xA0);
         if (length == 0 || control) {
-            for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i)
+            for (std::size_t i = 0; i < taken; ++i)
                 appendEscaped(out, static_cast<unsigned char>(rest[i]));
         } else {
             out += rest.substr(0, length);
         }
-        at += std::max<std::size_t>(length, 1);
+        at += taken;
     }
     if (at < text.size())
         out += "... (" + std::to_string(text.size() - at) + " more bytes)";
