@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -86,15 +87,16 @@ bool isStoredValue(std::string_view key, std::string_view name) {
     return false;
 }
 
-// The file the registry functions read, in a folder of the fuzzer's own.
+// The file the registry functions read, in a folder of the fuzzer's own removed at exit.
 const std::string& registryFile() {
+    static std::string folder = "/tmp/glowmites-fuzz-XXXXXX";
     static const std::string path = [] {
-        std::string folder = "/tmp/glowmites-fuzz-XXXXXX";
         if (!mkdtemp(folder.data()))
             std::abort();
         setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         if (mkdir((folder + "/glowmites").c_str(), 0700) != 0)
             std::abort();
+        std::atexit([] { std::filesystem::remove_all(folder); });
         return registryFilePath();
     }();
     return path;
