@@ -133,4 +133,29 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
     }
 }
 
+// An error shows what the user typed on one line that a terminal cannot act on, and cuts what
+// is too long to read, saying how much it left out.
+TEST(CommandLine, ErrorsShowArgumentsEscapedAndCut) {
+    const std::string longArgument(100 * 1024, '7');
+    const struct {
+        std::vector<std::string_view> args;
+        std::string error;
+    } cases[] = {
+        {{"-fsize", "1\n2"},
+         "-fsize: \"1\\n2\" is not a whole number from -2147483648 to 2147483647"},
+        {{"-fsize", "\x1b[2J\x1b[31mRED"},
+         "-fsize: \"\\e[2J\\e[31mRED\" is not a whole number from -2147483648 to 2147483647"},
+        {{"-fsize", longArgument},
+         "-fsize: \"" + std::string(200, '7') +
+             "... (102200 more bytes)\" is not a whole number from -2147483648 to 2147483647"},
+        {{"-root\r"}, "unknown option \"-root\\r\""},
+        {{"/p",
+          "\x9b"
+          "1"},
+         "\"\\x9b1\" is not a window id"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseCommandLine(c.args).error, c.error) << describe(c.args);
+}
+
 }  // namespace

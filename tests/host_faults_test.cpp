@@ -99,6 +99,23 @@ class TestClient {
         XSync(display_, False);
     }
     Window root() const { return DefaultRootWindow(display_); }
+    // The mapped top-level windows, none of which the test made.
+    std::vector<Window> mappedWindowsOfOthers() {
+        Window rootReturn, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> mapped;
+        if (XQueryTree(display_, root(), &rootReturn, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes attributes = {};
+                if (XGetWindowAttributes(display_, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    mapped.push_back(children[i]);
+            }
+            XFree(children);
+        }
+        return mapped;
+    }
 
     bool showsScene(Window window, std::chrono::milliseconds timeout) {
         return eventually(
@@ -283,6 +300,50 @@ TEST(HostFaults, StartedWithoutStandardDescriptorsItStillRunsUntilAsked) {
     ASSERT_TRUE(saver.running());
     saver.signal(SIGTERM);
     EXPECT_EQ(saver.waitForExit(2s), 0);
+}
+
+// Each run writes to stderr at once: about a frame rate it cannot use, about a settings file it
+// cannot read. With the reader of its output gone (`| head` ended, a dead logger), those writes
+// are dropped and it draws on until asked to stop.
+TEST(HostFaults, AGoneOutputReaderStopsNothing) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string registry;
+    } cases[] = {
+        {"FrameRateZero", {"-root", "-frame-rate", "0"}, ""},
+        {"CorruptSettings", {"/s"}, "not a registry file\r\n"},  // -root reads no file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempConfigHome config;
+        if (!c.registry.empty())
+            config.writeRegistry(c.registry);
+        XvfbServer server("640x480x24");
+        TestClient client(server);
+        std::vector<std::string> argv = {GLOWMITES_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcessOptions options;
+        options.readersGone = true;
+        ChildProcess saver(argv, server.environment(), options);
+        EXPECT_TRUE(client.showsScene(client.root(), 5s));
+        ASSERT_TRUE(saver.running());
+        saver.signal(SIGTERM);
+        EXPECT_EQ(saver.waitForExit(2s), 0);
+    }
+}
+
+// The settings dialog says on stderr that it cannot use the file, and still opens.
+TEST(HostFaults, AGoneOutputReaderStillLetsTheDialogOpen) {
+    TempConfigHome config;
+    config.writeRegistry("not a registry file\r\n");
+    XvfbServer server("640x480x24");
+    TestClient client(server);
+    ChildProcessOptions options;
+    options.readersGone = true;
+    ChildProcess dialog({GLOWMITES_PROGRAM, "/c"}, server.environment(), options);
+    EXPECT_TRUE(eventually([&] { return !client.mappedWindowsOfOthers().empty(); }, 10s));
+    EXPECT_TRUE(dialog.running());
 }
 
 // The lines of `errors` that are the saver's own, not those of Mesa's GL loader.

@@ -199,3 +199,34 @@ INSTANTIATE_TEST_SUITE_P(Combined, HostileCombination, testing::ValuesIn(hostile
                          });
 
 }  // namespace
+
+// A value of any type may hold no bytes at all (the registry editor writes "hex:" and
+// "hex(4):" for such values). Reading one stands for a value that is not there: the setting
+// keeps its default, and nothing reads or copies from the missing bytes.
+TEST(EmptyRegistryValue, OfEveryTypeLeavesTheDefaults) {
+    const std::vector<std::string> emptyValues = {
+        "hex:",    "hex(0):", "hex(1):", "hex(2):",       "hex(3):",
+        "hex(4):", "hex(7):", "hex(b):", "hex(ffffffff):"};
+    TempConfigHome scratch;
+    const std::vector<std::string> names = storedSettingNames();
+    loadSettings();
+    const StoredSettings defaults = storedSettings();
+    const std::string header = registryFileWith({});
+    for (const std::string& empty : emptyValues) {
+        SCOPED_TRACE(empty);
+        std::string file = header;
+        for (const std::string& name : names)
+            file += "\"" + name + "\"=" + empty + "\r\n";
+        scratch.writeRegistry(file);
+        loadSettings();
+        EXPECT_EQ(storedSettings(), defaults);
+    }
+    // The renderer, with every type among its values at once.
+    std::string file = header;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        file += "\"" + names[i] + "\"=" + emptyValues[i % emptyValues.size()] + "\r\n";
+    scratch.writeRegistry(file);
+    const RunOutcome run = render(scratch.path(), scratch.path() + "/frame.png");
+    EXPECT_EQ(run.status, 0) << run.why << "\n" << run.errorOutput;
+    EXPECT_EQ(run.errorOutput.find("runtime error"), std::string::npos) << run.errorOutput;
+}

@@ -113,6 +113,10 @@ TEST(RegistryFile, QueriesReportSizeAndTypeLikeWindows) {
         {"\"v\"=hex:01,02", 4, ERROR_SUCCESS, REG_BINARY, 2},
         {"\"v\"=\"abc\"", 4, ERROR_SUCCESS, REG_SZ, 4},
         {"\"V\"=hex:01,02,03,04", 4, ERROR_SUCCESS, REG_BINARY, 4},
+        // Values without data, as the registry editor writes them.
+        {"\"v\"=hex:", 4, ERROR_SUCCESS, REG_BINARY, 0},
+        {"\"v\"=hex(4):", 4, ERROR_SUCCESS, REG_DWORD, 0},
+        {"\"v\"=hex(0):", 0, ERROR_SUCCESS, REG_NONE, 0},
         {"\"other\"=dword:1", 4, ERROR_FILE_NOT_FOUND, 99, 4},
         {"\"v\"=dword:1\r\n\"v\"=-", 4, ERROR_FILE_NOT_FOUND, 99, 4},
     };
@@ -136,6 +140,34 @@ TEST(RegistryFile, QueriesReportSizeAndTypeLikeWindows) {
             EXPECT_EQ(sizeOnly, c.size) << c.line;
         }
         EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+}
+
+// A value set without data (a null pointer and no bytes) is stored and read back empty.
+TEST(RegistryFile, AValueWithoutDataIsStoredEmpty) {
+    const struct {
+        DWORD type;
+        const char* line;
+    } cases[] = {
+        {REG_BINARY, "\"v\"=hex:"}, {REG_DWORD, "\"v\"=hex(4):"}, {REG_SZ, "\"v\"=hex(1):"}};
+    const TempConfigHome home;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LONG result;
+        HKEY key = openForWriting(result);
+        ASSERT_EQ(result, ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key, "v", 0, c.type, nullptr, 0), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        EXPECT_NE(home.readRegistry().find(std::string(c.line) + "\r\n"), std::string::npos)
+            << home.readRegistry();
+        key = openForReading(result);
+        BYTE data[4] = {};
+        DWORD type = 99;
+        DWORD size = sizeof data;
+        EXPECT_EQ(RegQueryValueExA(key, "v", nullptr, &type, data, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(size, 0u);
+        RegCloseKey(key);
     }
 }
 

@@ -160,6 +160,9 @@ TEST(RenderOptions, RefusedCommandLines) {
         {{"--fps", "inf"}, "--fps needs a number of frames per second above 0, not 'inf'"},
         {{"--fps", "20fps"}, "--fps needs a number of frames per second above 0, not '20fps'"},
         {{"--fps", "+20"}, "--fps needs a number of frames per second above 0, not '+20'"},
+        // What the user typed is shown on one line, safe for a terminal.
+        {{"--fps", "1\n2"}, "--fps needs a number of frames per second above 0, not '1\\n2'"},
+        {{"--\x1b[2J"}, "unknown option '--\\e[2J'"},
 
         {{"--seconds", "-1"}, "--seconds needs a number of seconds, 0 or more, not '-1'"},
         {{"--seconds", "1e400"}, "--seconds needs a number of seconds, 0 or more, not '1e400'"},

@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -202,6 +203,19 @@ TEST_F(Renderer, RunWithoutSeedPrintsOneThatRepeatsIt) {
     EXPECT_NE(readFile(path("other.png")), readFile(path("first.png")));
 }
 
+// The seed and a settings file it cannot use are said on stderr before the first frame; with
+// the reader of its output gone, the run still renders to its end.
+TEST_F(Renderer, AGoneOutputReaderStopsNothing) {
+    config.writeRegistry("not a registry file\r\n");
+    ChildProcessOptions options;
+    options.readersGone = true;
+    ChildProcess renderer(
+        {GLOWMITES_RENDER_PATH, "--size", "32x18", "--seconds", "1", "--out", path("frame.png")},
+        {}, options);
+    EXPECT_EQ(renderer.waitForExit(std::chrono::minutes(5)), 0);
+    EXPECT_TRUE(readPng(path("frame.png")));
+}
+
 TEST_F(Renderer, ExitStatusAndMessages) {
     const std::string missing = path("missing/frame.png");
     struct Case {
@@ -253,6 +267,51 @@ TEST_F(Renderer, ExitStatusAndMessages) {
     }
     EXPECT_FALSE(fs::exists(scratch / "missing"));
     EXPECT_NE(run({"--help"}).out.find("--every K"), std::string::npos);
+}
+
+// Every file a long run would write is checked before its first frame, so the run fails at
+// once: an output that is a folder, a frame of a sequence that is one, a file the user may not
+// write. The files there are left as they were.
+TEST_F(Renderer, AnOutputThatCannotBeWrittenFailsBeforeTheFirstFrame) {
+    // The run is an ordinary user's, so that a file's mode counts (root may write anything);
+    // that user gets a copy of the renderer and a folder it may write in.
+    std::vector<std::string> program = {GLOWMITES_RENDER_PATH};
+    if (geteuid() == 0) {
+        const fs::path copy = scratch / "glowmites-render";
+        fs::copy_file(GLOWMITES_RENDER_PATH, copy);
+        program = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy};
+        fs::permissions(config.path(), fs::perms::owner_all | fs::perms::others_exec);
+    }
+    fs::permissions(scratch, fs::perms::all);
+    fs::create_directories(scratch / "folder.png");
+    fs::create_directories(scratch / "f30.png");
+    std::ofstream(path("kept.png")) << "kept";
+    fs::permissions(path("kept.png"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::vector<std::string> longRun = {"--seed", "1",  "--size",    "8x8",
+                                              "--fps",  "10", "--seconds", "100000"};
+    const struct {
+        std::vector<std::string> out;
+        std::string err;
+    } cases[] = {
+        {{"--out", path("folder.png")},
+         "glowmites-render: cannot write " + path("folder.png") + ": Is a directory\n"},
+        {{"--out", path("kept.png")},
+         "glowmites-render: cannot write " + path("kept.png") + ": Permission denied\n"},
+        {{"--every", "10", "--out", path("f%d.png")},
+         "glowmites-render: cannot write " + path("f30.png") + ": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = program;
+        argv.insert(argv.end(), longRun.begin(), longRun.end());
+        argv.insert(argv.end(), c.out.begin(), c.out.end());
+        SCOPED_TRACE(::testing::PrintToString(argv));
+        ChildProcess renderer(argv);
+        EXPECT_EQ(renderer.waitForExit(std::chrono::seconds(60)), 1);
+        EXPECT_EQ(renderer.errorOutput(), c.err);
+    }
+    EXPECT_EQ(readFile(path("kept.png")), "kept");
+    EXPECT_FALSE(fs::exists(path("f10.png")));
 }
 
 TEST(OffscreenFrame, ImageIsTopRowFirstAndSurvivesAPngFile) {

@@ -670,7 +670,10 @@ TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
         {{"-root", "extra"}, {}, 2, "unexpected argument \"extra\""},
         {{"/p", "0x3ffffff"}, {}, 1, "no window 0x3ffffff"},
         {{"-window-id", "67108862"}, {}, 1, "no window 0x3fffffe"},
-        {{"-root"}, {{"XSCREENSAVER_WINDOW", "junk"}}, 1, "XSCREENSAVER_WINDOW"},
+        {{"-root"},
+         {{"XSCREENSAVER_WINDOW", "junk\x1b[2J"}},
+         1,
+         "XSCREENSAVER_WINDOW=\"junk\\e[2J\" is not a window id\n"},
     };
     for (const auto& c : cases) {
         auto saver = startSaver(c.args, c.environment);

@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/dialog_display.h"
 #include "support/eventually.h"
+#include "support/file_owner.h"
 #include "support/temp_config.h"
 #include "world/world.h"
 
@@ -184,6 +185,44 @@ TEST_F(SettingsProgram, ARefusedFieldGetsTheKeyboardBackAndTheNextOkStoresIt) {
     reload();
     EXPECT_EQ(fps, 30);
     EXPECT_EQ(world.settings.fast_forward, 1);
+}
+
+// Run as root on a user's folders (a sudo that keeps HOME), OK leaves the user's settings theirs:
+// a replaced file keeps its owner, group and mode, and what is made anew is the user's.
+TEST_F(SettingsProgram, OkAsRootLeavesTheUsersFilesTheirs) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to save as root into another user's folder";
+    if (!store)
+        GTEST_SKIP() << "this build's registry does not keep values yet";
+    const Ownership userFolder{ordinaryUser, ordinaryGroup, 0700};
+    const Ownership sharedFile{ordinaryUser, 100, 0640};  // the group "users" may read it
+
+    // The user's own file, which OK replaces.
+    home.writeRegistry("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n");
+    for (const std::string& folder : {home.path(), home.path() + "/glowmites"})
+        ASSERT_TRUE(give(folder, userFolder));
+    ASSERT_TRUE(give(home.registryFile(), sharedFile));
+    open();
+    xdotool({"type", "31"});
+    xdotool({"key", "Tab", "Return"});
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(ownershipOf(home.registryFile()), sharedFile);
+
+    // A home without ~/.config, whose settings folder and file OK makes.
+    const std::string userHome = home.path() + "/home";
+    std::filesystem::create_directory(userHome);
+    ASSERT_TRUE(give(userHome, userFolder));
+    program.reset();
+    program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"},
+                    ChildProcess::Environment{{"XDG_CONFIG_HOME", ""}, {"HOME", userHome}});
+    open();
+    xdotool({"type", "32"});
+    xdotool({"key", "Tab", "Return"});
+    EXPECT_EQ(finish(), 0);
+    for (const std::string& made : {userHome + "/.config", userHome + "/.config/glowmites"})
+        EXPECT_EQ(ownershipOf(made), userFolder) << made;
+    EXPECT_EQ(ownershipOf(userHome + "/.config/glowmites/registry.reg"),
+              (Ownership{ordinaryUser, ordinaryGroup, 0600}));
 }
 
 TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {

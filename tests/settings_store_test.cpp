@@ -10,6 +10,7 @@
 #include <cctype>
 #include <clocale>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -384,6 +385,22 @@ TEST_F(SettingsStore, ASaveKeepsEverythingElseInTheFile) {
         loadSettings();
         EXPECT_EQ(world.settings.fsize, 3) << c.name;
     }
+}
+
+// The file's folder name and its text at fault are the user's: the message shows them on one
+// line, with nothing a terminal would act on.
+TEST_F(SettingsStore, ACorruptFileIsReportedOnOneLineSafeForATerminal) {
+    const std::string folder = home.path() + "/a\nb\x1b[31m";
+    fs::create_directories(folder + "/glowmites");
+    std::ofstream(folder + "/glowmites/registry.reg", std::ios::binary)
+        << keyFile("\"fsize\"=dword:\x1b[2J\r\n");
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    testing::internal::CaptureStderr();
+    loadSettings();
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(message, "glowmites: ignoring " + home.path() +
+                           "/a\\nb\\e[31m/glowmites/registry.reg (line 4: dword data must be 1 "
+                           "to 8 hex digits, not '\\e[2J'); the settings keep their defaults\n");
 }
 
 TEST_F(SettingsStore, ACorruptFileGivesDefaultsAndIsNeverOverwritten) {

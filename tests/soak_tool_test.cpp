@@ -105,6 +105,16 @@ TEST(Soak, AShortSoakReportsEachPeriodAndPasses) {
     EXPECT_NE(summary.find("lowest heap in use: "), std::string::npos) << summary;
 }
 
+// Its seed goes to stderr and its reports to stdout; with their reader gone it soaks on.
+TEST(Soak, AGoneOutputReaderStopsNothing) {
+    ChildProcessOptions options;
+    options.readersGone = true;
+    ChildProcess soak(
+        {GLOWMITES_SOAK_PATH, "--hours", "0.02", "--report-every", "36", "--draw-every", "100"},
+        {{"ASAN_OPTIONS", "quarantine_size_mb=0"}}, options);
+    EXPECT_EQ(soak.waitForExit(120s), 0);
+}
+
 // Whatever the scene does, the allocator's high-water marks pass and a leak fails.
 TEST(Soak, TheMemoryCheckTellsALeakFromTheScenesUpsAndDowns) {
     const struct {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/file_owner.h"
 #include "support/temp_config.h"
 
 namespace {
@@ -123,6 +124,36 @@ TEST(AddToXScreenSaver, AddsTheOneEntryAndKeepsEveryOtherByte) {
         EXPECT_EQ(second.status, 0) << second.err;
         EXPECT_NE(second.out.find("already"), std::string::npos) << second.out;
         EXPECT_EQ(readFile(file), c.after);
+    }
+}
+
+// Run as root with a user's HOME (a sudo that keeps it), the user's list stays theirs: a replaced
+// file keeps its owner, group and mode, and a new one is the user's.
+TEST(AddToXScreenSaver, AsRootItLeavesTheUsersFileTheirs) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to save as root into another user's folder";
+    const Ownership userFolder{ordinaryUser, ordinaryGroup, 0700};
+    const struct {
+        const char* name;
+        std::optional<Ownership> before;  // none: there is no file yet
+        Ownership after;
+    } cases[] = {
+        {"replaced", Ownership{ordinaryUser, 100, 0640}, Ownership{ordinaryUser, 100, 0640}},
+        {"made", std::nullopt, Ownership{ordinaryUser, ordinaryGroup, 0600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempConfigHome home;
+        const std::string file = home.path() + "/.xscreensaver";
+        ASSERT_TRUE(give(home.path(), userFolder));
+        if (c.before) {
+            writeFile(file, "programs:\n");
+            ASSERT_TRUE(give(file, *c.before));
+        }
+        const Outcome run = addToList(home.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(readFile(file).find(entryLine), std::string::npos);
+        EXPECT_EQ(ownershipOf(file), c.after);
     }
 }
 

@@ -59,12 +59,27 @@ double processorSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-int renderFrames(const RenderOptions& options) {
+// Whether every file the run writes can be written, checked before its first frame.
+bool canWriteOutput(const RenderOptions& options) {
+    std::string checkedFolder;
     std::string error;
-    if (!canWriteBeside(options.out, error)) {
-        complain(program, error);
-        return runFailed;
+    bool writable = true;
+    if (options.every == 0) {
+        writable = canWritePng(options.out, checkedFolder, error);
+    } else {
+        const int frames = options.frameCount();
+        for (long long k = options.every; writable && k <= frames; k += options.every)
+            writable =
+                canWritePng(frameFileName(options.out, static_cast<int>(k)), checkedFolder, error);
     }
+    if (!writable)
+        complain(program, error);
+    return writable;
+}
+
+int renderFrames(const RenderOptions& options) {
+    if (!canWriteOutput(options))
+        return runFailed;
     loadSettings();
     OffscreenFrame frame(options.width, options.height);
     startWorld(options.width, options.height, chooseSeed(program, options.seed));

@@ -12,15 +12,17 @@
 #include <vector>
 
 #include "tools/parse_number.h"
+#include "util/printable_text.h"
 
 struct OptionError {
     std::string message;  // one line, without the program's name
 };
 
+// An argument as the one-line error shows it, escaped and cut.
 inline std::string quoted(std::string_view text) {
     // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "'" + std::string.
     std::string result(1, '\'');
-    result += text;
+    result += printableText(text);
     result += '\'';
     return result;
 }

@@ -1,5 +1,6 @@
 #include "tools/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -8,10 +9,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "util/printable_text.h"
+
 bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        const int why = errno;
+        error = "cannot write " + printableText(path) + ": " + std::strerror(why);
         return false;
     }
     png_image png{};
@@ -24,24 +28,39 @@ bool writePng(const std::string& path, const RgbImage& image, std::string& error
     const bool closed = std::fclose(file) == 0;
     if (written && closed)
         return true;
-    error = "cannot write " + path + ": " +
-            (written ? std::string(std::strerror(errno)) : std::string(png.message));
+    const std::string why = written ? std::strerror(errno) : png.message;
+    error = "cannot write " + printableText(path) + ": " + why;
     png_image_free(&png);
     std::remove(path.c_str());
     return false;
 }
 
-bool canWriteBeside(const std::string& path, std::string& error) {
+bool canWritePng(const std::string& path, std::string& checkedFolder, std::string& error) {
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty())
         folder = ".";
-    std::string probe = folder + "/.glowmites-render-XXXXXX";
-    const int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        error = "cannot write into the folder " + folder + ": " + std::strerror(errno);
-        return false;
+    if (folder != checkedFolder) {
+        std::string probe = folder + "/.glowmites-render-XXXXXX";
+        const int fd = mkstemp(probe.data());
+        if (fd < 0) {
+            const int why = errno;
+            error =
+                "cannot write into the folder " + printableText(folder) + ": " + std::strerror(why);
+            return false;
+        }
+        close(fd);
+        unlink(probe.c_str());
+        checkedFolder = folder;
     }
-    close(fd);
-    unlink(probe.c_str());
-    return true;
+    // Non-blocking, so that a FIFO without a reader fails here rather than stalling the run.
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    if (errno == ENOENT)
+        return true;
+    const int why = errno;
+    error = "cannot write " + printableText(path) + ": " + std::strerror(why);
+    return false;
 }

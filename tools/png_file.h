@@ -17,7 +17,10 @@ struct RgbImage {
 // partial file is left behind.
 [[nodiscard]] bool writePng(const std::string& path, const RgbImage& image, std::string& error);
 
-// Whether files can be made in the folder that `path` names a file in, tried by making and
-// removing one; on failure `error` says why (one line). A run checks this before its first
-// frame, so that a long run does not fail only at its end.
-[[nodiscard]] bool canWriteBeside(const std::string& path, std::string& error);
+// Whether a PNG file can be written at `path`, checked before a run's first frame so that a long
+// run does not fail only at its end: files can be made in its folder (tried by making and
+// removing one, unless the folder is `checkedFolder`, which is then set to it), and a file
+// already there opens for writing (it is not changed; a folder does not). On failure `error`
+// says why (one line).
+[[nodiscard]] bool canWritePng(const std::string& path, std::string& checkedFolder,
+                               std::string& error);

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/linux/process/broken_pipe.h"
 #include "tools/option_reader.h"
 
 inline constexpr int runFailed = 1;
@@ -25,10 +26,12 @@ unsigned chooseSeed(const char* program, const std::optional<unsigned>& asked);
 
 // The whole of a tool's main: a refused command line is reported with a pointer to --help,
 // --help prints the usage, and anything else runs, an exception ending the run as a failure.
+// A reader of its output that goes away ends nothing: what cannot be written is dropped.
 template <typename Options>
 int toolMain(const char* program, int argc, char** argv,
              std::variant<Options, OptionError> (*parse)(const std::vector<std::string_view>&),
              std::string (*usage)(), int (*run)(const Options&)) {
+    ignoreBrokenPipes();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = parse(args);
     if (const auto* error = std::get_if<OptionError>(&parsed)) {

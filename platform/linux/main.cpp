@@ -10,6 +10,7 @@
 #include "glowmites_version.h"
 #include "platform/dialog.h"
 #include "platform/linux/command_line/command_line.h"
+#include "platform/linux/process/broken_pipe.h"
 #include "platform/linux/process/standard_descriptors.h"
 #include "platform/linux/x11/saver_host.h"
 #include "platform/linux/xscreensaver/settings_sync.h"
@@ -46,6 +47,7 @@ int runSaverWith(const Invocation& invocation) {
 
 int main(int argc, char** argv) {
     openClosedStandardDescriptors();
+    ignoreBrokenPipes();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParsedCommandLine parsed = parseCommandLine(args);
     if (!parsed.invocation) {

@@ -1,7 +1,11 @@
 // Fuzz target for the registry file reader: any bytes either parse or give a parse error; what
 // parses is written back, and the written file must parse to the same values and be written
 // back byte for byte the same. The settings store's own edit (34 DWORD values set in its key) is
-// applied too, and must come back whole without disturbing any other value.
+// applied too, and must come back whole without disturbing any other value. Every value of the
+// current user's keys is also read back from the file through the registry functions the
+// settings store uses, empty values of every type among them.
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +87,66 @@ bool isStoredValue(std::string_view key, std::string_view name) {
     return false;
 }
 
+// The file the registry functions read, in a folder of the fuzzer's own removed at exit.
+const std::string& registryFile() {
+    static std::string folder = "/tmp/glowmites-fuzz-XXXXXX";
+    static const std::string path = [] {
+        if (!mkdtemp(folder.data()))
+            std::abort();
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        if (mkdir((folder + "/glowmites").c_str(), 0700) != 0)
+            std::abort();
+        std::atexit([] { std::filesystem::remove_all(folder); });
+        return registryFilePath();
+    }();
+    return path;
+}
+
+// Reads every value of `values` that lies in the current user's keys through RegOpenKeyExA and
+// RegQueryValueExA, as the settings store does (the size first, then the bytes into a buffer
+// of that size), from the file holding `bytes`; each must be what `document` holds.
+void queryValues(const RegistryDocument& document, std::string_view bytes,
+                 const std::vector<std::pair<std::string, std::string>>& values) {
+    constexpr std::string_view root = "HKEY_CURRENT_USER";
+    if (!(std::ofstream(registryFile(), std::ios::binary | std::ios::trunc) << bytes))
+        std::abort();
+    for (const auto& [key, name] : values) {
+        const bool underRoot = key.size() >= root.size() &&
+                               equalsIgnoreCase(key.substr(0, root.size()), root) &&
+                               (key.size() == root.size() || key[root.size()] == '\\');
+        // Names the functions cannot be given: a NUL ends the C string, a line break is refused.
+        if (!underRoot || key.find('\0') != std::string::npos ||
+            name.find('\0') != std::string::npos || !isRegistryName(key) || !isRegistryName(name))
+            continue;
+        const std::string subKey = key.size() == root.size() ? "" : key.substr(root.size() + 1);
+        HKEY handle = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE, &handle) !=
+            ERROR_SUCCESS) {
+            if (keyExists(document, key))
+                fault("a key of the file could not be opened", bytes);
+            continue;
+        }
+        const RegistryItem* expected = findValue(document, key, name);
+        DWORD type = 0;
+        DWORD size = 0;
+        const LONG found = RegQueryValueExA(handle, name.c_str(), nullptr, &type, nullptr, &size);
+        if (!expected) {
+            if (found != ERROR_FILE_NOT_FOUND)
+                fault("a value the file does not hold was found", bytes);
+        } else {
+            if (found != ERROR_SUCCESS || type != expected->type || size != expected->data.size())
+                fault("a value's type or size was not read as the file holds it", bytes);
+            // At least one byte, so that an empty value is copied into a real buffer.
+            std::vector<BYTE> buffer(std::max<DWORD>(size, 1));
+            if (RegQueryValueExA(handle, name.c_str(), nullptr, &type, buffer.data(), &size) !=
+                    ERROR_SUCCESS ||
+                !std::equal(expected->data.begin(), expected->data.end(), buffer.begin()))
+                fault("a value's bytes were not read as the file holds them", bytes);
+        }
+        RegCloseKey(handle);
+    }
+}
+
 std::vector<BYTE> dword(std::uint32_t v) {
     return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
             static_cast<BYTE>(v >> 24)};
@@ -106,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (keyExists(document, key) != keyExists(again, key))
             fault("a key came or went when the file was written back", written);
     }
+    queryValues(document, bytes, values);
 
     // The settings store's save, over whatever the file held.
     createKey(document, settingsKey);

@@ -42,11 +42,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
       ownProcessGroup_(options.ownProcessGroup),
       windowsLineEnds_(options.windowsLineEnds),
       keepOutput_(!options.outputFolder.empty()) {
-    const int out = createOutputFile(options.outputFolder, label_, "out", outputFile_);
-    const int err = createOutputFile(options.outputFolder, label_, "err", errorFile_);
+    int out = createOutputFile(options.outputFolder, label_, "out", outputFile_);
+    int err = createOutputFile(options.outputFolder, label_, "err", errorFile_);
     int input[2];
     if (out < 0 || err < 0 || pipe2(input, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot create the output files of " + label_);
+    if (options.readersGone) {
+        for (int* fd : {&out, &err}) {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0)
+                throw std::runtime_error("cannot create the output pipes of " + label_);
+            close(ends[0]);
+            close(*fd);
+            *fd = ends[1];
+        }
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));

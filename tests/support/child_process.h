@@ -19,6 +19,9 @@ struct ChildProcessOptions {
     // A process group of its own, killed whole when the ChildProcess goes: for programs such as
     // Wine's, which start others.
     bool ownProcessGroup = false;
+    // Its stdout and stderr are pipes whose readers have gone (as after `| head` ended), so that
+    // what it writes there cannot be read; output() and errorOutput() stay empty.
+    bool readersGone = false;
     // Carriage returns dropped from what it writes, so that Windows line ends read as plain
     // ones.
     bool windowsLineEnds = false;

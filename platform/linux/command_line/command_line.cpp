@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/linux/command_line/setting_options.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -17,13 +18,12 @@ ParsedCommandLine success(RunMode mode, unsigned long window = 0) {
     return {Invocation{mode, window, {}, {}}, {}};
 }
 
+// An argument as the one-line error shows it, escaped and cut.
 std::string quoted(std::string_view text) {
     // Appended piece by piece: GCC 12 at -O3 takes `"\"" + std::string(text)` for an
     // overlapping copy (a false -Wrestrict).
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    out += text;
+    std::string out(1, '"');
+    out += printableText(text);
     out += '"';
     return out;
 }

@@ -13,6 +13,7 @@
 #include "platform/linux/registry/registry_file_io.h"
 #include "platform/linux/registry/registry_overlay.h"
 #include "platform/registry.h"
+#include "util/printable_text.h"
 
 struct RegistryKey {
     std::string path;  // the full key path, root key included
@@ -71,10 +72,12 @@ void reportUnusable(const LoadedFile& loaded, REGSAM access) {
         std::fprintf(stderr,
                      "glowmites: not saving the settings: cannot use %s (%s); the file is left "
                      "as it is\n",
-                     loaded.path.c_str(), loaded.fault.c_str());
+                     printableText(loaded.path).c_str(),
+                     printableText(loaded.fault, longestReason).c_str());
     } else {
         std::fprintf(stderr, "glowmites: ignoring %s (%s); the settings keep their defaults\n",
-                     loaded.path.c_str(), loaded.fault.c_str());
+                     printableText(loaded.path).c_str(),
+                     printableText(loaded.fault, longestReason).c_str());
     }
 }
 
@@ -209,7 +212,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
         return ERROR_SUCCESS;
     if (!fits)
         return ERROR_MORE_DATA;
-    std::memcpy(data, value->data.data(), length);
+    // An empty value's bytes may have no storage at all: memcpy must not see its null pointer.
+    if (length > 0)
+        std::memcpy(data, value->data.data(), length);
     return ERROR_SUCCESS;
 }
 
@@ -220,7 +225,9 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
         return ERROR_ACCESS_DENIED;
     if ((!data && size > 0) || (name && !isRegistryName(name)))
         return ERROR_INVALID_PARAMETER;
-    std::vector<BYTE> bytes(data, data + size);
+    std::vector<BYTE> bytes;
+    if (size > 0)
+        bytes.assign(data, data + size);
     if (setValue(key->document, key->path, name ? name : "", type, std::move(bytes)))
         key->changed = true;
     return ERROR_SUCCESS;
@@ -244,6 +251,6 @@ LONG RegCloseKey(HKEY key) {
         return ERROR_SUCCESS;
     lastFailure = why;
     std::fprintf(stderr, "glowmites: could not save the settings to %s: %s\n",
-                 closing->file.c_str(), why.c_str());
+                 printableText(closing->file).c_str(), printableText(why, longestReason).c_str());
     return ERROR_CANTWRITE;
 }

@@ -40,13 +40,41 @@ std::string failure(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-// Makes the missing folders of `folder`, each 0700 whatever the umask.
+// Whether a change of owner that returned `result` is done with. Only root may give a file
+// away: for anyone else a refusal leaves the file theirs, as an editor's save does.
+bool ownerSet(int result) {
+    return result == 0 || (errno == EPERM && ::geteuid() != 0);
+}
+
+// Gives the file open as `fd` this owner and group, unless it has them.
+bool setOwner(int fd, uid_t owner, gid_t group) {
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && now.st_uid == owner && now.st_gid == group)
+        return true;
+    return ownerSet(::fchown(fd, owner, group));
+}
+
+// Whether `folder` is another user's, its owner and group then in `status`: what root makes in
+// a user's folder (a sudo that keeps HOME) is given to that user, so that their files stay
+// theirs.
+bool isOtherUsersFolder(const std::string& folder, struct stat& status) {
+    return ::stat(folder.c_str(), &status) == 0 && status.st_uid != ::geteuid();
+}
+
+// Makes the missing folders of `folder`, each 0700 whatever the umask and owned as its parent
+// is when that is another user's.
 std::string makeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) == 0) {
             if (::chmod(part.c_str(), 0700) != 0)
                 return failure("setting the mode of the folder " + part);
+            // lchown: a link put in the folder's place is never followed.
+            const std::size_t up = part.rfind('/');
+            struct stat parent;
+            if (isOtherUsersFolder(up == 0 ? "/" : part.substr(0, up), parent) &&
+                !ownerSet(::lchown(part.c_str(), parent.st_uid, parent.st_gid)))
+                return failure("giving the folder " + part + " the owner of its parent");
         } else if (errno != EEXIST) {
             return failure("creating the folder " + part);
         }
@@ -207,9 +235,16 @@ std::string replaceFileAtomically(const std::string& linkOrPath, std::string_vie
         ::unlink(temporary.c_str());
         return why;
     };
-    // A replaced file keeps its mode; a new one is the user's alone, whatever the umask.
+    // A replaced file keeps its owner, group and mode; a new one is its folder's owner's alone
+    // (see isOtherUsersFolder), whatever the umask.
     struct stat existing;
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 0777 : 0600;
+    const bool replacing = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    struct stat parent;
+    if (replacing ? !setOwner(file.get(), existing.st_uid, existing.st_gid)
+                  : isOtherUsersFolder(folder, parent) &&
+                        !setOwner(file.get(), parent.st_uid, parent.st_gid))
+        return abandon("giving " + temporary + " its owner");
+    const mode_t mode = replacing ? existing.st_mode & 0777 : 0600;
     if (::fchmod(file.get(), mode) != 0)
         return abandon("setting the mode of " + temporary);
     if (!writeAll(file.get(), bytes))

@@ -20,8 +20,9 @@ FileContents readWholeFile(const std::string& path, std::size_t limit);
 // ones whatever happens meanwhile, a crash or a power cut included: a temporary file in the same
 // folder is written, flushed to disk and renamed over it, then the folder is flushed. Missing
 // folders are created with mode 0700 and a new file gets mode 0600, whatever the umask; a
-// replaced file keeps its mode. A symbolic link is saved through: its target is replaced, or
-// made when it is missing and its folder exists, and the link stays. Temporary files that
-// earlier saves killed part way through left behind are removed first. Returns an empty string
-// on success, else why it failed; a failed call leaves no temporary file behind.
+// replaced file keeps its owner, group and mode. What is made in another user's folder (root
+// saving into a user's home) gets that folder's owner and group. A symbolic link is saved through:
+// its target is replaced, or made when it is missing and its folder exists, and the link stays.
+// Temporary files that earlier saves killed part way through left behind are removed first. Returns
+// an empty string on success, else why it failed; a failed call leaves no temporary file behind.
 std::string replaceFileAtomically(const std::string& path, std::string_view bytes);

@@ -8,6 +8,7 @@
 #include "platform/linux/registry/registry_unicode.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -45,15 +46,7 @@ std::optional<std::uint32_t> parseHex(std::string_view digits, std::size_t maxDi
 
 // A short, printable excerpt of the text at fault, for messages.
 std::string excerpt(std::string_view s) {
-    constexpr std::size_t longest = 20;
-    std::string out(s.substr(0, longest));
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = '?';
-    }
-    if (s.size() > longest)
-        out += "...";
-    return "'" + out + "'";
+    return "'" + printableText(s, 20) + "'";
 }
 
 // The text of the file split into lines, without their line ends.

@@ -19,6 +19,7 @@
 #include "platform/linux/x11/x11_window.h"
 #include "platform/linux/x11/x_errors.h"
 #include "platform/screensaver.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ std::optional<Window> rootModeWindow(Display* display) {
         return DefaultRootWindow(display);
     if (const auto window = parseWindowId(named))
         return *window;
-    std::fprintf(stderr, "glowmites: XSCREENSAVER_WINDOW=\"%s\" is not a window id\n", named);
+    std::fprintf(stderr, "glowmites: XSCREENSAVER_WINDOW=\"%s\" is not a window id\n",
+                 printableText(named).c_str());
     return std::nullopt;
 }
 
@@ -394,7 +396,8 @@ int runSaver(const Invocation& invocation) {
     }
     const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {
-        std::fprintf(stderr, "glowmites: cannot open the X display \"%s\"\n", wanted);
+        std::fprintf(stderr, "glowmites: cannot open the X display \"%s\"\n",
+                     printableText(wanted).c_str());
         return 1;
     }
     xerrors::install(display.get());

@@ -9,6 +9,7 @@
 #include "platform/linux/xscreensaver/xscreensaver_file.h"
 #include "platform/linux/xscreensaver/xscreensaver_programs.h"
 #include "platform/linux/xscreensaver/xscreensaver_xml.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ constexpr const char* appDefaultsPath = "/etc/X11/app-defaults/XScreenSaver";
 constexpr const char* panelPath = "/usr/share/xscreensaver/config/glowmites.xml";
 
 int refuse(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "glowmites: not changing %s: %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "glowmites: not changing %s: %s\n", printableText(path).c_str(),
+                 printableText(why, longestReason).c_str());
     return 1;
 }
 
@@ -56,7 +58,7 @@ int addToXScreenSaverList(const StoredValues& stored) {
                           edit.reason + "; fix it, or let xscreensaver-settings write it anew");
         case ProgramsEdit::Outcome::AlreadyListed:
             std::printf("Glowmites is already in XScreenSaver's list in %s; nothing changed.\n",
-                        path.c_str());
+                        printableText(path).c_str());
             warnWithoutPanel();
             return 0;
         case ProgramsEdit::Outcome::Added:
@@ -68,7 +70,7 @@ int addToXScreenSaverList(const StoredValues& stored) {
         "Added Glowmites to XScreenSaver's list in %s.\n"
         "A running XScreenSaver daemon reads the change by itself; if xscreensaver-settings is "
         "open, close it and start it again to see \"Glowmites\" there.\n",
-        path.c_str());
+        printableText(path).c_str());
     if (user.contents.status == FileContents::Status::Missing &&
         defaults.contents.status != FileContents::Status::Read)
         std::printf("(%s was not found, so the new list holds Glowmites alone.)\n",
