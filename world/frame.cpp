@@ -108,12 +108,14 @@ void World::stepOnce(double dt) {
     }
     wind += windDrift * dt;
     clampComponents(wind, settings.wind_speed);
-    // After the event, which may have added Glowmites: the samples are shared out among the
-    // Tails there are now.
-    const std::size_t tails = std::max<std::size_t>(glowmites.size() + fadingTails.size(), 1);
-    tailSampleLimit = std::clamp<std::size_t>(maxSamplesInAllTails / tails, 2, maxTailSamples);
-    tailAgeLimit = maxSecondsInAllTails / static_cast<double>(tails);
-    std::uint64_t samples = 0;
+    // After the event, which may have added Glowmites or taken their owners from Tails.
+    limitTails(dt);
+    std::size_t samples = 0;
+    double seconds = 0;
+    const auto hold = [&](const Tail& tail) {
+        samples += tail.points.size();
+        seconds += tail.points.empty() ? 0 : tail.points.back().age;
+    };
     for (std::size_t i = 0; i < baits.size(); ++i)
         baits[i]->update(dt);
     // Each Glowmite, its Tail and the Tail's samples sit in allocations of their own, and with
@@ -125,7 +127,7 @@ void World::stepOnce(double dt) {
         if (i + 1 < glowmites.size())
             glowmites[i + 1]->tail->prefetch();
         glowmites[i]->update(dt);
-        samples += glowmites[i]->tail->points.size();
+        hold(*glowmites[i]->tail);
     }
     // A finished Tail is deleted at once; the others close up in order.
     std::size_t kept = 0;
@@ -133,10 +135,12 @@ void World::stepOnce(double dt) {
         if (tail->update(dt)) {
             tail.reset();
         } else {
-            samples += tail->points.size();
+            hold(*tail);
             fadingTails[kept++].swap(tail);
         }
     }
     fadingTails.resize(kept);
+    tailSamples = samples;
+    tailSeconds = seconds;
     subStepUpdates = samples + (glowmites.size() + baits.size()) * updatesPerCreature;
 }
