@@ -320,11 +320,58 @@ TEST(TailBudget, AScenePastABudgetCutsItsLongestTailsFirst) {
                 ASSERT_NEAR(m, c.fresh, 1e-9) << "new Tail " << i - count;
             }
         }
-        EXPECT_LE(total, c.budget + 1e-6);  // rounding
+        EXPECT_LE(total, c.budget + 1e-6);                // rounding
         EXPECT_GT(total, c.budget - 2 * count * c.unit);  // the budget is used, not shared out
         EXPECT_GT(oldLeast, newMost);
         EXPECT_LE(oldMost - oldLeast, c.unit + 1e-9);  // cut to one level
     }
+    world.reset();
+}
+
+// A scene stepped for `subSteps` sub-steps of 0.05 s in a view of width x height, with the
+// current Settings and no event or wind shift unless `events` is set.
+void stepInView(int width, int height, int subSteps, bool events) {
+    world.setupView(width, height);
+    seedRandom(8);
+    world.populate();
+    if (!events)
+        world.nextMajorTime = world.nextWindShift = 1e9;
+    for (int i = 0; i < subSteps; ++i)
+        world.step(0.05);
+}
+
+TEST(TailBudget, ATallerPictureHoldsFewerSecondsOfTail) {
+    // A ribbon covers as many more pixels as the square of the height grows.
+    const struct {
+        int width, height;
+        double budget;
+    } cases[] = {
+        {1920, 1080, maxSecondsInAllTails},
+        {3840, 2160, maxSecondsInAllTails / 4},
+        {2160, 3840, maxSecondsInAllTails * (1080.0 / 3840) * (1080.0 / 3840)},
+    };
+    OffscreenFrame gl(32, 32);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        world.reset();
+        world.settings.tail_length = 20;
+        world.settings.minmites = world.settings.maxmites = 1000;
+        stepInView(c.width, c.height, 300, false);
+        const double seconds = tailTotals().seconds;
+        EXPECT_LE(seconds, c.budget + 1e-6);
+        EXPECT_GT(seconds, c.budget - 1000 * 0.05);
+    }
+    world.reset();
+}
+
+TEST(TailBudget, TheDefaultSceneIsTheSameOnA4KScreen) {
+    OffscreenFrame gl(32, 32);
+    world.reset();
+    stepInView(640, 360, 1200, true);
+    const SceneState small = sceneState();
+    world.reset();
+    stepInView(3840, 2160, 1200, true);
+    EXPECT_TRUE(sceneState() == small);
     world.reset();
 }
 

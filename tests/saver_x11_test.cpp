@@ -58,9 +58,9 @@ std::string hexId(unsigned long window) {
 
 class SaverOnX : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new XvfbServer(std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
-                                 "x24");
+    static void SetUpTestSuite() { startServer(screenWidth, screenHeight); }
+    static void startServer(int width, int height) {
+        server_ = new XvfbServer(std::to_string(width) + "x" + std::to_string(height) + "x24");
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -648,38 +648,59 @@ TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASec
 
 // The host sees input and signals only between frames, so each frame's work must stay bounded
 // whatever the settings: a key still ends /s, and SIGTERM -root, within a second.
-class CombinedSettings : public SaverOnX,
-                         public testing::WithParamInterface<SettingsCombination> {};
+class CombinedSettings : public SaverOnX, public testing::WithParamInterface<SettingsCombination> {
+  protected:
+    void expectAKeyOrSigtermEndsTheSaverWithinASecond(const ChildProcess::Environment& threads) {
+        configHome_.writeRegistry(registryFileWith(GetParam().values));
+        constexpr long memoryLimitKiB = 1024 * 1024;
+        const struct {
+            const char* mode;
+            bool byKey;
+        } ways[] = {{"/s", true}, {"-root", false}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.mode);
+            auto saver = startSaver({way.mode}, threads);
+            std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow full
+            ASSERT_TRUE(saver->running()) << saver->errorOutput();
+            const auto sent = Clock::now();
+            if (way.byKey) {
+                xdotool({"key", "space"});
+            } else {
+                saver->signal(SIGTERM);
+            }
+            EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+            const auto took = std::chrono::duration<double>(Clock::now() - sent);
+            EXPECT_LE(took, within(1s));
+            EXPECT_LT(saver->peakResidentKiB().value_or(0), memoryLimitKiB);
+            std::printf("%s %s: ended %.3f s after the %s, peak %ld MiB\n", GetParam().name,
+                        way.mode, took.count(), way.byKey ? "key" : "signal",
+                        saver->peakResidentKiB().value_or(0) / 1024);
+        }
+    }
+};
 
 TEST_P(CombinedSettings, AKeyOrSigtermEndsTheSaverWithinASecond) {
-    configHome_.writeRegistry(registryFileWith(GetParam().values));
-    constexpr long memoryLimitKiB = 1024 * 1024;
-    const struct {
-        const char* mode;
-        bool byKey;
-    } ways[] = {{"/s", true}, {"-root", false}};
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.mode);
-        auto saver = startSaver({way.mode}, {{"LP_NUM_THREADS", "0"}});
-        std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow to full length
-        ASSERT_TRUE(saver->running()) << saver->errorOutput();
-        const auto sent = Clock::now();
-        if (way.byKey) {
-            xdotool({"key", "space"});
-        } else {
-            saver->signal(SIGTERM);
-        }
-        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
-        const auto took = std::chrono::duration<double>(Clock::now() - sent);
-        EXPECT_LE(took, within(1s));
-        EXPECT_LT(saver->peakResidentKiB().value_or(0), memoryLimitKiB);
-        std::printf("%s %s: ended %.3f s after the %s, peak %ld MiB\n", GetParam().name, way.mode,
-                    took.count(), way.byKey ? "key" : "signal",
-                    saver->peakResidentKiB().value_or(0) / 1024);
-    }
+    // One rasteriser thread, so that the frame's whole work is the saver's.
+    expectAKeyOrSigtermEndsTheSaverWithinASecond({{"LP_NUM_THREADS", "0"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettings, testing::ValuesIn(hostileCombinations()),
+                         [](const testing::TestParamInfo<SettingsCombination>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The same on a 4K screen, whose frames have four times the pixels of a 1080-line one to fill,
+// with the rasteriser's threads as a user has them.
+class CombinedSettingsOn4K : public CombinedSettings {
+  protected:
+    static void SetUpTestSuite() { startServer(3840, 2160); }
+};
+
+TEST_P(CombinedSettingsOn4K, AKeyOrSigtermEndsTheSaverWithinASecond) {
+    expectAKeyOrSigtermEndsTheSaverWithinASecond({{"LP_NUM_THREADS", ""}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOn4K, testing::ValuesIn(hostileCombinations()),
                          [](const testing::TestParamInfo<SettingsCombination>& info) {
                              return std::string(info.param.name);
                          });
