@@ -3,8 +3,8 @@
 // frame stepped, so the camera is the scene's clock seen from outside.
 //
 //   GLOWMITES_CAMERA_LOG=FILE  one line per frame shown: the CLOCK_MONOTONIC time in
-//                              nanoseconds at the frame's glClear, which the saver calls right
-//                              before it measures the frame's time, then the nine entries of
+//                              nanoseconds as the frame's glClear returns, right before the
+//                              saver measures the frame's time, then the nine entries of
 //                              the model-view matrix's rotation, column by column, as the frame
 //                              left it (the camera's: the creatures restore what they change)
 
@@ -22,10 +22,10 @@ void glClear(GLbitfield mask) {
     static void (*real)(GLbitfield);
     if (!real)
         real = (void (*)(GLbitfield))dlsym(RTLD_NEXT, "glClear");
+    real(mask);
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     clearedAt = now.tv_sec * 1000000000LL + now.tv_nsec;
-    real(mask);
 }
 
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
