@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Glowmites alive at once, whatever minmites and maxmites say: 28 times the default most, and
-// the most whose frames llvmpipe still draws well within a second on one thread. Live and
+// the most whose frames llvmpipe still draws well within a second on one thread in a small
+// window (at 1920x1080 they take 1.7 to 1.9 s on one thread, 0.2 s on its threads). Live and
 // fading Tails together stay within this ceiling too (see World::addGlowmites), so there are
 // never more Tails than this.
 inline constexpr std::uint32_t maxGlowmites = 5'000;
