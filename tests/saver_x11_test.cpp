@@ -626,8 +626,11 @@ TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASec
                 },
                 within(5s));
             ASSERT_LT(after + 1, frames.size()) << "no frames after the stop";
-            // Matrix mode may have ended (or paused) around the stop; then try again.
-            if (!turning(frames, after - 1) || !turning(frames, after))
+            // Matrix mode may have ended (or paused) around the stop, or the stop may have
+            // come between the previous frame's clear and its measurement, so that the
+            // previous frame took it; then try again.
+            if (!turning(frames, after - 1) || !turning(frames, after) ||
+                turnBetween(frames[after - 2], frames[after - 1]) / turnPerSecond > 2.5 * period)
                 continue;
             const double passed = frames[after].clearedAt - frames[after - 1].clearedAt;
             const double stepped = turnBetween(frames[after - 1], frames[after]) / turnPerSecond;
