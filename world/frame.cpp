@@ -112,10 +112,11 @@ void World::stepOnce(double dt) {
     // After the event, which may have added Glowmites or taken their owners from Tails.
     limitTails(dt);
     std::size_t samples = 0;
-    double seconds = 0;
+    KeptTailSamples keptSamples;
+    // Counted while each Tail's oldest samples are still in the cache.
     const auto hold = [&](const Tail& tail) {
         samples += tail.points.size();
-        seconds += tail.points.empty() ? 0 : tail.points.back().age;
+        keptSamples.add(tail, settings.tail_length);
     };
     for (std::size_t i = 0; i < baits.size(); ++i)
         baits[i]->update(dt);
@@ -141,7 +142,6 @@ void World::stepOnce(double dt) {
         }
     }
     fadingTails.resize(kept);
-    tailSamples = samples;
-    tailSeconds = seconds;
+    keptTailSamples = keptSamples;
     subStepUpdates = samples + (glowmites.size() + baits.size()) * updatesPerCreature;
 }

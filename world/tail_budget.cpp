@@ -27,41 +27,48 @@ double levelWithin(std::vector<double>& values, double budget) {
     return values.back();
 }
 
-struct TailGrowth {
-    std::size_t samples;
-    double seconds;
-};
-
-// What `tail` holds after an update of `dt` that no budget cuts: its samples younger than
-// `length`, the newest of maxTailSamples when it has more, a new one while it has an owner,
-// and its oldest sample aged by dt.
-TailGrowth growthOf(const Tail& tail, double length, double dt) {
+// How many of `tail`'s samples, oldest last, are younger than `length`, at most `most`.
+std::size_t samplesYoungerThan(const Tail& tail, double length, std::size_t most) {
     std::size_t kept = tail.points.size();
     while (kept > 0 && tail.points[kept - 1].age >= length)
         --kept;
-    const std::size_t added = tail.owner ? 1 : 0;
-    kept = std::min(kept, maxTailSamples - added);
-    return {kept + added, kept > 0 ? tail.points[kept - 1].age + dt : 0};
+    return std::min(kept, most);
+}
+
+// Room for the new sample a Tail with an owner takes.
+std::size_t mostKept(const Tail& tail) {
+    return tail.owner ? maxTailSamples - 1 : maxTailSamples;
 }
 
 }  // namespace
 
+void KeptTailSamples::add(const Tail& tail, double length) {
+    const std::size_t kept = samplesYoungerThan(tail, length, mostKept(tail));
+    if (kept == 0)
+        return;
+    samples += kept;
+    seconds += tail.points[kept - 1].age;
+    ++tails;
+}
+
 void World::limitTails(double dt) {
     tailSampleLimit = maxTailSamples;
     tailAgeLimit = noTailAgeLimit;
-    // The most a sub-step adds: a sample to each owned Tail, and dt to every Tail's seconds.
-    // Well within both budgets, as normal scenes are, nothing more is needed.
-    const auto tails = static_cast<double>(glowmites.size() + fadingTails.size());
-    if (tailSamples + glowmites.size() <= maxSamplesInAllTails &&
-        tailSeconds + dt * tails <= tailSecondsBudget)
+    // What the Tails would hold after this sub-step: what they keep, a new sample in each one
+    // with an owner, and dt more of age in each that keeps any. Counted in the latest normal
+    // sub-step; the Tails an event has added since hold nothing yet.
+    const KeptTailSamples& kept = keptTailSamples;
+    if (kept.samples + glowmites.size() <= maxSamplesInAllTails &&
+        kept.seconds + dt * static_cast<double>(kept.tails) <= tailSecondsBudget)
         return;
 
+    // Over a budget: the same for each Tail, to find the level the longest are cut to.
     tailSampleGrowth_.clear();
     tailSecondGrowth_.clear();
     const auto grow = [&](const Tail& tail) {
-        const TailGrowth growth = growthOf(tail, settings.tail_length, dt);
-        tailSampleGrowth_.push_back(static_cast<double>(growth.samples));
-        tailSecondGrowth_.push_back(growth.seconds);
+        const std::size_t samples = samplesYoungerThan(tail, settings.tail_length, mostKept(tail));
+        tailSampleGrowth_.push_back(static_cast<double>(samples + (tail.owner ? 1 : 0)));
+        tailSecondGrowth_.push_back(samples > 0 ? tail.points[samples - 1].age + dt : 0);
     };
     for (const auto& mite : glowmites)
         grow(*mite->tail);

@@ -40,8 +40,7 @@ void World::reset() {
     nextMajorTime = 0;
     matrixStart = -1;
     matrixAxis = {};
-    tailSamples = 0;
-    tailSeconds = 0;
+    keptTailSamples = {};
     tailSecondsBudget = maxSecondsInAllTails;
     tailSampleLimit = maxTailSamples;
     tailAgeLimit = noTailAgeLimit;

@@ -18,6 +18,15 @@ class Tail;
 
 inline constexpr double noTailAgeLimit = std::numeric_limits<double>::infinity();
 
+// What Tails keep of their samples once the next sub-step has dropped those as old as
+// tail_length: how many, the age of each one's oldest, and how many Tails keep any.
+struct KeptTailSamples {
+    std::size_t samples = 0;
+    double seconds = 0;
+    std::size_t tails = 0;
+    void add(const Tail& tail, double length);
+};
+
 class World {
   public:
     World();
@@ -64,14 +73,13 @@ class World {
     double nextMajorTime = 0;
     double matrixStart = -1;  // matrix-mode clock; -1 while matrix mode is off
     Vec3 matrixAxis;
-    // The frame budget (world/limits.h). What all Tails held after the latest normal sub-step,
-    // in samples and in seconds (a Tail's seconds are its oldest sample's age), and the seconds
-    // they may hold together. While the next sub-step could take them past a budget, the
+    // The frame budget (world/limits.h). What all Tails keep for the next sub-step, counted in
+    // the latest normal one (a Tail's seconds are its oldest sample's age), and the seconds
+    // they may hold together. While the next sub-step would take them past a budget, the
     // samples each Tail may keep and the age at which its samples go whatever tail_length
     // says, which cut the longest Tails first; otherwise no limit at all. And what the latest
     // normal sub-step updated (samples, Glowmites and Baits).
-    std::size_t tailSamples = 0;
-    double tailSeconds = 0;
+    KeptTailSamples keptTailSamples;
     double tailSecondsBudget = maxSecondsInAllTails;
     std::size_t tailSampleLimit = maxTailSamples;
     double tailAgeLimit = noTailAgeLimit;
