@@ -15,7 +15,7 @@ bool Tail::update(double dt) {
     const double oldest = std::min(length, world.tailAgeLimit);
     while (!points.empty() && points.back().age >= oldest)
         points.pop_back();
-    // Within the World's share of samples per Tail, room for the new one included; the oldest
+    // Within the World's limit of samples per Tail, room for the new one included; the oldest
     // go first.
     const std::size_t most = owner ? world.tailSampleLimit - 1 : world.tailSampleLimit;
     while (points.size() > most)

@@ -226,4 +226,153 @@ TEST(FadingTails, NeverOutnumberTheRoomLeftBelowTheGlowmiteCeiling) {
     world.reset();
 }
 
+// What all Tails hold: samples, and seconds as the age of each Tail's oldest sample.
+struct TailTotals {
+    std::size_t samples = 0;
+    double seconds = 0;
+};
+
+double oldestAge(const Tail& tail) {
+    return tail.points.empty() ? 0 : tail.points.back().age;
+}
+
+TailTotals tailTotals() {
+    TailTotals totals;
+    const auto add = [&](const Tail& tail) {
+        totals.samples += tail.points.size();
+        totals.seconds += oldestAge(tail);
+    };
+    for (const auto& mite : world.glowmites)
+        add(*mite->tail);
+    for (const auto& tail : world.fadingTails)
+        add(*tail);
+    return totals;
+}
+
+// `count` Glowmites whose Tails have grown for `subSteps` sub-steps of `dt`, with no event or
+// wind shift to come, and room for as many again.
+void growTails(std::uint32_t count, int subSteps, double dt) {
+    world.settings.minmites = world.settings.maxmites = static_cast<std::int32_t>(count);
+    populateScene(5);
+    world.nextMajorTime = world.nextWindShift = 1e9;
+    world.settings.maxmites = static_cast<std::int32_t>(2 * count);
+    for (int i = 0; i < subSteps; ++i)
+        world.step(dt);
+}
+
+TEST(TailBudget, CreatedGlowmitesLeaveTheTailsOfASceneUnderBudgetWhole) {
+    world.reset();
+    world.settings.tail_length = 4;
+    growTails(2500, 100, 0.05);
+    std::vector<std::size_t> before;
+    for (const auto& mite : world.glowmites)
+        before.push_back(mite->tail->points.size());
+    ASSERT_GT(before.front(), 80u);
+    world.addGlowmites(2500);
+    world.step(0.05);
+    const TailTotals totals = tailTotals();
+    ASSERT_LT(totals.samples, maxSamplesInAllTails);
+    ASSERT_LT(totals.seconds, maxSecondsInAllTails);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(world.glowmites[i]->tail->points.size(), before[i]) << "Tail " << i;
+    world.reset();
+}
+
+TEST(TailBudget, AScenePastABudgetCutsItsLongestTailsFirst) {
+    // Long Tails grown to a budget, then as many new ones: while the new ones grow, the old
+    // ones give way to them, the whole staying at the budget and the new ones whole.
+    struct Case {
+        const char* name;
+        double tailLength;
+        double dt;
+        int oldSubSteps;
+        double (*measure)(const Tail&);
+        double budget;
+        double unit;   // what one sub-step adds to a Tail's measure
+        double fresh;  // a new Tail's measure after 50 sub-steps without any budget
+    };
+    const Case cases[] = {
+        {"samples", tenthsMax, 0.004, 1000,
+         [](const Tail& t) { return static_cast<double>(t.points.size()); },
+         static_cast<double>(maxSamplesInAllTails), 1, 50},
+        {"seconds", 20, 0.05, 300, oldestAge, maxSecondsInAllTails, 0.05, 49 * 0.05},
+    };
+    constexpr std::uint32_t count = 1000;
+    constexpr int newSubSteps = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.reset();
+        world.settings.tail_length = c.tailLength;
+        growTails(count, c.oldSubSteps, c.dt);
+        world.addGlowmites(count);
+        ASSERT_EQ(world.glowmites.size(), 2 * count);
+        for (int i = 0; i < newSubSteps; ++i)
+            world.step(c.dt);
+        double total = 0, oldLeast = 1e300, oldMost = 0, newMost = 0;
+        for (std::size_t i = 0; i < world.glowmites.size(); ++i) {
+            const double m = c.measure(*world.glowmites[i]->tail);
+            total += m;
+            if (i < count) {
+                oldLeast = std::min(oldLeast, m);
+                oldMost = std::max(oldMost, m);
+            } else {
+                newMost = std::max(newMost, m);
+                ASSERT_NEAR(m, c.fresh, 1e-9) << "new Tail " << i - count;
+            }
+        }
+        EXPECT_LE(total, c.budget + 1e-6);                // rounding
+        EXPECT_GT(total, c.budget - 2 * count * c.unit);  // the budget is used, not shared out
+        EXPECT_GT(oldLeast, newMost);
+        EXPECT_LE(oldMost - oldLeast, c.unit + 1e-9);  // cut to one level
+    }
+    world.reset();
+}
+
+// A scene stepped for `subSteps` sub-steps of 0.05 s in a view of width x height, with the
+// current Settings and no event or wind shift unless `events` is set.
+void stepInView(int width, int height, int subSteps, bool events) {
+    world.setupView(width, height);
+    seedRandom(8);
+    world.populate();
+    if (!events)
+        world.nextMajorTime = world.nextWindShift = 1e9;
+    for (int i = 0; i < subSteps; ++i)
+        world.step(0.05);
+}
+
+TEST(TailBudget, ATallerPictureHoldsFewerSecondsOfTail) {
+    // A ribbon covers as many more pixels as the square of the height grows.
+    const struct {
+        int width, height;
+        double budget;
+    } cases[] = {
+        {1920, 1080, maxSecondsInAllTails},
+        {3840, 2160, maxSecondsInAllTails / 4},
+        {2160, 3840, maxSecondsInAllTails * (1080.0 / 3840) * (1080.0 / 3840)},
+    };
+    OffscreenFrame gl(32, 32);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        world.reset();
+        world.settings.tail_length = 20;
+        world.settings.minmites = world.settings.maxmites = 1000;
+        stepInView(c.width, c.height, 300, false);
+        const double seconds = tailTotals().seconds;
+        EXPECT_LE(seconds, c.budget + 1e-6);
+        EXPECT_GT(seconds, c.budget - 1000 * 0.05);
+    }
+    world.reset();
+}
+
+TEST(TailBudget, TheDefaultSceneIsTheSameOnA4KScreen) {
+    OffscreenFrame gl(32, 32);
+    world.reset();
+    stepInView(640, 360, 1200, true);
+    const SceneState small = sceneState();
+    world.reset();
+    stepInView(3840, 2160, 1200, true);
+    EXPECT_TRUE(sceneState() == small);
+    world.reset();
+}
+
 }  // namespace

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,9 +59,9 @@ std::string hexId(unsigned long window) {
 
 class SaverOnX : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new XvfbServer(std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
-                                 "x24");
+    static void SetUpTestSuite() { startServer(screenWidth, screenHeight); }
+    static void startServer(int width, int height) {
+        server_ = new XvfbServer(std::to_string(width) + "x" + std::to_string(height) + "x24");
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -598,47 +600,188 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
     }
 }
 
+// ---- The scene's clock -------------------------------------------------------------------
+
+// One frame as the camera probe logged it.
+struct CameraFrame {
+    double clearedAt;    // seconds on CLOCK_MONOTONIC, the clock of Clock
+    double rotation[9];  // the camera's rotation, column by column
+};
+
+std::vector<CameraFrame> readCameraLog(const std::string& path) {
+    std::vector<CameraFrame> frames;
+    std::ifstream in(path);
+    std::string line;
+    // A line still being written has no line end yet.
+    while (std::getline(in, line) && !in.eof()) {
+        CameraFrame frame;
+        long long nanoseconds = 0;
+        double* r = frame.rotation;
+        if (std::sscanf(line.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf", &nanoseconds,
+                        &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]) != 10)
+            break;
+        frame.clearedAt = static_cast<double>(nanoseconds) * 1e-9;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The angle in radians by which the camera turned from frame a to frame b.
+double turnBetween(const CameraFrame& a, const CameraFrame& b) {
+    const auto at = [](const CameraFrame& f, int row, int column) {
+        return f.rotation[3 * column + row];
+    };
+    // a's rotation transposed times b's: the turn that takes a to b.
+    double d[3][3] = {};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            for (int k = 0; k < 3; ++k)
+                d[i][j] += at(a, k, i) * at(b, k, j);
+        }
+    }
+    const double sine = std::hypot(d[2][1] - d[1][2], d[0][2] - d[2][0], d[1][0] - d[0][1]) / 2;
+    const double cosine = (d[0][0] + d[1][1] + d[2][2] - 1) / 2;
+    return std::atan2(sine, cosine);
+}
+
+TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASecond) {
+    // Every event is matrix mode, whose camera turns 0.7 radians per second stepped, so each
+    // frame's turn tells how far it stepped. A tick that comes late because the saver was
+    // stopped steps by the time that passed, well beyond the 20 ms period; one after a long
+    // stop steps by a tenth of a second, not by the whole stop.
+    constexpr double turnPerSecond = 0.7;
+    constexpr double period = 0.02;
+    StoredValues values = {{"fps", 50}, {"minmites", 10}, {"maxmites", 10}};
+    for (int key = 0; key < 8; ++key)
+        values.emplace_back("smode" + std::to_string(key), key == 5 ? 1 : 0);
+    configHome_.writeRegistry(registryFileWith(values));
+    const std::string log = configHome_.path() + "/camera.log";
+    const Window host = createWindow(160, 120);
+    // A preview, which reads the stored settings (-window-id takes only its command line).
+    auto saver = startSaver({"/p", hexId(host)}, {{"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
+                                                  {"GLOWMITES_CAMERA_LOG", log},
+                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    const auto turning = [&](const std::vector<CameraFrame>& frames, std::size_t i) {
+        return i >= 1 && i < frames.size() && turnBetween(frames[i - 1], frames[i]) > 1e-6;
+    };
+    // The first event comes 10 to 20 s into the scene.
+    const auto deadline = Clock::now() + within(90s);
+    const struct {
+        const char* name;
+        std::chrono::milliseconds stop;
+    } stops[] = {{"a late tick", 70ms}, {"a tick after a long stop", 600ms}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        bool measured = false;
+        while (!measured) {
+            ASSERT_LT(Clock::now(), deadline) << "no turning camera to measure by";
+            ASSERT_TRUE(saver->running()) << saver->errorOutput();
+            std::vector<CameraFrame> frames = readCameraLog(log);
+            if (!turning(frames, frames.size() - 1)) {
+                std::this_thread::sleep_for(50ms);
+                continue;
+            }
+            saver->signal(SIGSTOP);
+            std::this_thread::sleep_for(stop.stop);
+            const double resumed =
+                std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+            saver->signal(SIGCONT);
+            // The first frame cleared after the stop, and the one after it.
+            std::size_t after = 0;
+            eventually(
+                [&] {
+                    frames = readCameraLog(log);
+                    for (after = 1; after < frames.size(); ++after) {
+                        if (frames[after].clearedAt > resumed)
+                            break;
+                    }
+                    return after + 1 < frames.size();
+                },
+                within(5s));
+            ASSERT_LT(after + 1, frames.size()) << "no frames after the stop";
+            // Matrix mode may have ended (or paused) around the stop, or the stop may have
+            // come between the previous frame's clear and its measurement, so that the
+            // previous frame took it; then try again.
+            if (!turning(frames, after - 1) || !turning(frames, after) ||
+                turnBetween(frames[after - 2], frames[after - 1]) / turnPerSecond > 2.5 * period)
+                continue;
+            const double passed = frames[after].clearedAt - frames[after - 1].clearedAt;
+            const double stepped = turnBetween(frames[after - 1], frames[after]) / turnPerSecond;
+            std::printf("%s: %.3f s passed, the scene stepped %.3f s\n", stop.name, passed,
+                        stepped);
+            EXPECT_GT(passed, std::chrono::duration<double>(stop.stop).count());
+            EXPECT_NEAR(stepped, std::min(passed, 0.1), 0.01);
+            EXPECT_GT(stepped, 2.5 * period);
+            measured = true;
+        }
+    }
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+    XDestroyWindow(display_, host);
+}
+
 // ---- Settings that multiply ----------------------------------------------------------------
 
 // The host sees input and signals only between frames, so each frame's work must stay bounded
 // whatever the settings: a key still ends /s, and SIGTERM -root, within a second.
-class CombinedSettings : public SaverOnX,
-                         public testing::WithParamInterface<SettingsCombination> {};
+class CombinedSettings : public SaverOnX, public testing::WithParamInterface<SettingsCombination> {
+  protected:
+    void expectAKeyOrSigtermEndsTheSaverWithinASecond(const ChildProcess::Environment& threads) {
+        configHome_.writeRegistry(registryFileWith(GetParam().values));
+        constexpr long memoryLimitKiB = 1024 * 1024;
+        const struct {
+            const char* mode;
+            bool byKey;
+        } ways[] = {{"/s", true}, {"-root", false}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.mode);
+            // XScreenSaver gives -root its settings on the command line.
+            std::vector<std::string> args = {way.mode};
+            if (!way.byKey)
+                for (const std::string& option : optionsWith(GetParam().values))
+                    args.push_back(option);
+            auto saver = startSaver(args, threads);
+            std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow full
+            ASSERT_TRUE(saver->running()) << saver->errorOutput();
+            const auto sent = Clock::now();
+            if (way.byKey) {
+                xdotool({"key", "space"});
+            } else {
+                saver->signal(SIGTERM);
+            }
+            EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+            const auto took = std::chrono::duration<double>(Clock::now() - sent);
+            EXPECT_LE(took, within(1s));
+            EXPECT_LT(saver->peakResidentKiB().value_or(0), memoryLimitKiB);
+            std::printf("%s %s: ended %.3f s after the %s, peak %ld MiB\n", GetParam().name,
+                        way.mode, took.count(), way.byKey ? "key" : "signal",
+                        saver->peakResidentKiB().value_or(0) / 1024);
+        }
+    }
+};
 
 TEST_P(CombinedSettings, AKeyOrSigtermEndsTheSaverWithinASecond) {
-    configHome_.writeRegistry(registryFileWith(GetParam().values));
-    constexpr long memoryLimitKiB = 1024 * 1024;
-    const struct {
-        const char* mode;
-        bool byKey;
-    } ways[] = {{"/s", true}, {"-root", false}};
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.mode);
-        // XScreenSaver gives -root its settings on the command line.
-        std::vector<std::string> args = {way.mode};
-        if (!way.byKey)
-            for (const std::string& option : optionsWith(GetParam().values))
-                args.push_back(option);
-        auto saver = startSaver(args, {{"LP_NUM_THREADS", "0"}});
-        std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow to full length
-        ASSERT_TRUE(saver->running()) << saver->errorOutput();
-        const auto sent = Clock::now();
-        if (way.byKey) {
-            xdotool({"key", "space"});
-        } else {
-            saver->signal(SIGTERM);
-        }
-        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
-        const auto took = std::chrono::duration<double>(Clock::now() - sent);
-        EXPECT_LE(took, within(1s));
-        EXPECT_LT(saver->peakResidentKiB().value_or(0), memoryLimitKiB);
-        std::printf("%s %s: ended %.3f s after the %s, peak %ld MiB\n", GetParam().name, way.mode,
-                    took.count(), way.byKey ? "key" : "signal",
-                    saver->peakResidentKiB().value_or(0) / 1024);
-    }
+    // One rasteriser thread, so that the frame's whole work is the saver's.
+    expectAKeyOrSigtermEndsTheSaverWithinASecond({{"LP_NUM_THREADS", "0"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettings, testing::ValuesIn(hostileCombinations()),
+                         [](const testing::TestParamInfo<SettingsCombination>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The same on a 4K screen, whose frames have four times the pixels of a 1080-line one to fill,
+// with the rasteriser's threads as a user has them.
+class CombinedSettingsOn4K : public CombinedSettings {
+  protected:
+    static void SetUpTestSuite() { startServer(3840, 2160); }
+};
+
+TEST_P(CombinedSettingsOn4K, AKeyOrSigtermEndsTheSaverWithinASecond) {
+    expectAKeyOrSigtermEndsTheSaverWithinASecond({{"LP_NUM_THREADS", ""}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOn4K, testing::ValuesIn(hostileCombinations()),
                          [](const testing::TestParamInfo<SettingsCombination>& info) {
                              return std::string(info.param.name);
                          });

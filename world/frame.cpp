@@ -32,6 +32,7 @@ void World::setupView(int width, int height) {
         sceneBounds.y = height * 80.0 / width;
     }
     cameraPosition = {0, 0, 3 * sceneBounds.z};
+    tailSecondsBudget = tailSecondsBudgetFor(height);
     glClearColor(0, 0, 0, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
@@ -108,12 +109,15 @@ void World::stepOnce(double dt) {
     }
     wind += windDrift * dt;
     clampComponents(wind, settings.wind_speed);
-    // After the event, which may have added Glowmites: the samples are shared out among the
-    // Tails there are now.
-    const std::size_t tails = std::max<std::size_t>(glowmites.size() + fadingTails.size(), 1);
-    tailSampleLimit = std::clamp<std::size_t>(maxSamplesInAllTails / tails, 2, maxTailSamples);
-    tailAgeLimit = maxSecondsInAllTails / static_cast<double>(tails);
-    std::uint64_t samples = 0;
+    // After the event, which may have added Glowmites or taken their owners from Tails.
+    limitTails(dt);
+    std::size_t samples = 0;
+    KeptTailSamples keptSamples;
+    // Counted while each Tail's oldest samples are still in the cache.
+    const auto hold = [&](const Tail& tail) {
+        samples += tail.points.size();
+        keptSamples.add(tail, settings.tail_length);
+    };
     for (std::size_t i = 0; i < baits.size(); ++i)
         baits[i]->update(dt);
     // Each Glowmite, its Tail and the Tail's samples sit in allocations of their own, and with
@@ -125,7 +129,7 @@ void World::stepOnce(double dt) {
         if (i + 1 < glowmites.size())
             glowmites[i + 1]->tail->prefetch();
         glowmites[i]->update(dt);
-        samples += glowmites[i]->tail->points.size();
+        hold(*glowmites[i]->tail);
     }
     // A finished Tail is deleted at once; the others close up in order.
     std::size_t kept = 0;
@@ -133,10 +137,11 @@ void World::stepOnce(double dt) {
         if (tail->update(dt)) {
             tail.reset();
         } else {
-            samples += tail->points.size();
+            hold(*tail);
             fadingTails[kept++].swap(tail);
         }
     }
     fadingTails.resize(kept);
+    keptTailSamples = keptSamples;
     subStepUpdates = samples + (glowmites.size() + baits.size()) * updatesPerCreature;
 }

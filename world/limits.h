@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Glowmites alive at once, whatever minmites and maxmites say: 28 times the default most, and
-// the most whose frames llvmpipe still draws well within a second on one thread. Live and
+// the most whose frames llvmpipe still draws well within a second on one thread in a small
+// window (at 1920x1080 they take 1.7 to 1.9 s on one thread, 0.2 s on its threads). Live and
 // fading Tails together stay within this ceiling too (see World::addGlowmites), so there are
 // never more Tails than this.
 inline constexpr std::uint32_t maxGlowmites = 5'000;
@@ -28,17 +29,31 @@ inline constexpr std::size_t maxTailSamples = 1'000;
 // whole, and with it the time until the host sees input again.
 //
 // Samples all Tails hold together, which bounds drawing (six vertices a sample) and the work
-// of one sub-step. A Tail may hold this many divided by the number of Tails, at most
-// maxTailSamples: 150 each at the Glowmite ceiling, more than the 137 a 60 fps Tail of the
-// default length holds, so full scenes keep their Tails whole. llvmpipe draws that many in
-// about half a second on one thread.
+// of one sub-step. Beyond it the longest Tails are cut first (see World::limitTails): even
+// Tails at the Glowmite ceiling keep 150 each, more than the 137 a 60 fps Tail of the default
+// length holds, so full scenes keep their Tails whole. llvmpipe draws that many in about half
+// a second on one thread.
 inline constexpr std::size_t maxSamplesInAllTails = 750'000;
 
-// Seconds of history all Tails hold together, which bounds the ground their ribbons cover and
-// so the pixels drawing fills: a Tail keeps samples younger than this divided by the number of
-// Tails, whatever tail_length says. 2.3 s each at the Glowmite ceiling, above the default 2.25
-// s; 84 s each in the default scene.
+// Seconds of history all Tails hold together (a Tail's seconds being the age of its oldest
+// sample), which bounds the ground their ribbons cover and so the pixels drawing fills. Beyond
+// it the longest Tails are cut first, whatever tail_length says: at the Glowmite ceiling 2.3 s
+// each, above the default 2.25 s.
 inline constexpr double maxSecondsInAllTails = 11'500;
+
+// The same ground covers more pixels on a taller picture: the field of view is fixed, so a
+// ribbon's pixels grow with the square of the height. Up to this height the Tails may hold
+// maxSecondsInAllTails; beyond it as much less as keeps their pixels those of this height (a
+// quarter at 2160 lines), so that a larger screen does not make frames slower to fill. The
+// default scene needs under 600 s, which 4,320 lines (an 8K screen) still leave it.
+inline constexpr int tailBudgetHeight = 1080;
+
+constexpr double tailSecondsBudgetFor(int height) {
+    if (height <= tailBudgetHeight)
+        return maxSecondsInAllTails;
+    const double scale = static_cast<double>(tailBudgetHeight) / height;
+    return maxSecondsInAllTails * scale * scale;
+}
 
 // Updates one frame may make, in units of one Tail sample's update; a Glowmite or a Bait costs
 // about as much as the samples updatesPerCreature counts for it. A frame runs the sub-steps

@@ -7,16 +7,22 @@
 World world;
 Vec3 sceneBounds;
 
-World::World() { setDefaults(); }
+World::World() {
+    setDefaults();
+}
 
-World::~World() { deleteCreatures(); }
+World::~World() {
+    deleteCreatures();
+}
 
 void World::deleteCreatures() {
     // Baits go first; the Glowmites are not updated in between, so their dangling leaders are
     // never read. Each Glowmite hands its Tail to fadingTails as it goes, which must still exist.
-    for (auto& bait : baits) bait.reset();
+    for (auto& bait : baits)
+        bait.reset();
     baits.clear();
-    for (auto& mite : glowmites) mite.reset();
+    for (auto& mite : glowmites)
+        mite.reset();
     glowmites.clear();
     fadingTails.clear();
 }
@@ -34,8 +40,10 @@ void World::reset() {
     nextMajorTime = 0;
     matrixStart = -1;
     matrixAxis = {};
+    keptTailSamples = {};
+    tailSecondsBudget = maxSecondsInAllTails;
     tailSampleLimit = maxTailSamples;
-    tailAgeLimit = maxSecondsInAllTails;
+    tailAgeLimit = noTailAgeLimit;
     subStepUpdates = 0;
     majorModeWeights.clear();
     baitModeWeights.clear();

@@ -3,6 +3,7 @@
 // The one simulation object: it owns every creature, the world clock, the wind, the camera, the
 // major-mode schedule, the two mode weight tables and the Settings block.
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -15,8 +16,19 @@ class Bait;
 class Glowmite;
 class Tail;
 
+inline constexpr double noTailAgeLimit = std::numeric_limits<double>::infinity();
+
+// What Tails keep of their samples once the next sub-step has dropped those as old as
+// tail_length: how many, the age of each one's oldest, and how many Tails keep any.
+struct KeptTailSamples {
+    std::size_t samples = 0;
+    double seconds = 0;
+    std::size_t tails = 0;
+    void add(const Tail& tail, double length);
+};
+
 class World {
-public:
+  public:
     World();
     // Deletes the Baits, then the Glowmites (whose Tails pass to fadingTails), then the Tails.
     ~World();
@@ -61,18 +73,29 @@ public:
     double nextMajorTime = 0;
     double matrixStart = -1;  // matrix-mode clock; -1 while matrix mode is off
     Vec3 matrixAxis;
-    // The frame budget (world/limits.h): the samples each Tail may hold now and the age at
-    // which its samples go whatever tail_length says, and what the latest normal sub-step
-    // updated (samples, Glowmites and Baits).
+    // The frame budget (world/limits.h). What all Tails keep for the next sub-step, counted in
+    // the latest normal one (a Tail's seconds are its oldest sample's age), and the seconds
+    // they may hold together. While the next sub-step would take them past a budget, the
+    // samples each Tail may keep and the age at which its samples go whatever tail_length
+    // says, which cut the longest Tails first; otherwise no limit at all. And what the latest
+    // normal sub-step updated (samples, Glowmites and Baits).
+    KeptTailSamples keptTailSamples;
+    double tailSecondsBudget = maxSecondsInAllTails;
     std::size_t tailSampleLimit = maxTailSamples;
-    double tailAgeLimit = maxSecondsInAllTails;
+    double tailAgeLimit = noTailAgeLimit;
     std::uint64_t subStepUpdates = 0;
     WeightedTable majorModeWeights;
     WeightedTable baitModeWeights;
     Settings settings;
 
-private:
+  private:
     void deleteCreatures();
+    // Sets the Tails' limits for a sub-step of `dt` from what they hold now.
+    void limitTails(double dt);
+
+    // What each Tail would hold after the sub-step, when the limits need it.
+    std::vector<double> tailSampleGrowth_;
+    std::vector<double> tailSecondGrowth_;
 };
 
 extern World world;
