@@ -10,6 +10,7 @@
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
+#include "creatures/tail_batch.h"
 #include "util/prefetch.h"
 #include "util/quaternion.h"
 #include "world/limits.h"
@@ -48,6 +49,8 @@ void World::applyCamera() {
 }
 
 void World::draw() {
+    // The Tails' ribbons go out together once the glyphs are drawn (see TailBatch).
+    const TailBatch tails;
     for (auto& bait : baits)
         bait->draw();
     for (auto& mite : glowmites)
