@@ -9,6 +9,7 @@
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "creatures/glyph_batch.h"
 #include "creatures/tail.h"
 #include "creatures/tail_batch.h"
 #include "util/prefetch.h"
@@ -49,8 +50,9 @@ void World::applyCamera() {
 }
 
 void World::draw() {
-    // The Tails' ribbons go out together once the glyphs are drawn (see TailBatch).
+    // The glyphs go out together, then the Tails' ribbons (see GlyphBatch and TailBatch).
     const TailBatch tails;
+    const GlyphBatch glyphs;
     for (auto& bait : baits)
         bait->draw();
     for (auto& mite : glowmites)
