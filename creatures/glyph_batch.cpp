@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "creatures/arrow.h"
 #include "world/world.h"
 
@@ -20,8 +22,9 @@ GlyphVertices& shared() {
     return vertices;
 }
 
+// Zero where OpenGL writes nothing, as without a current context.
 GlMatrix currentMatrix(GLenum which) {
-    GlMatrix m;
+    GlMatrix m{};
     glGetFloatv(which, m.m.data());
     return m;
 }

@@ -7,8 +7,6 @@
 // matrices: the same vertices, so the same pixels. The scene is blended additively, so their
 // order cannot show. One batch is open at a time.
 
-#include <vector>
-
 #include "util/gl_matrix.h"
 
 class Arrow;
