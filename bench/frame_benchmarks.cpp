@@ -89,8 +89,8 @@ std::string drawBenchmarkName(const Population& population, int fps, const Viewp
     return "draw/" + sceneName(population, fps) + "/" + viewportName(viewport);
 }
 
-std::string tailBenchmarkName(const Population& population, int fps) {
-    return "tails/" + sceneName(population, fps) + "/" + viewportName(smallViewport);
+std::string tailBenchmarkName(const Population& population, int fps, const Viewport& viewport) {
+    return "tails/" + sceneName(population, fps) + "/" + viewportName(viewport);
 }
 
 std::string tailFloorBenchmarkName(const Population& population, int fps) {
@@ -125,12 +125,13 @@ void registerFrameBenchmarks() {
             const SceneKey small{population, fps, smallViewport};
             for (int round = 0; round < benchmarkRounds; ++round) {
                 add(drawBenchmarkName(population, fps, smallViewport), drawFrames, small);
-                add(tailBenchmarkName(population, fps), tailFrames, small);
+                add(tailBenchmarkName(population, fps, smallViewport), tailFrames, small);
                 add(tailFloorBenchmarkName(population, fps), tailFloorFrames, small);
             }
             const SceneKey screen{population, fps, screenViewport};
             for (int round = 0; round < benchmarkRounds; ++round) {
                 add(drawBenchmarkName(population, fps, screenViewport), drawFrames, screen);
+                add(tailBenchmarkName(population, fps, screenViewport), tailFrames, screen);
                 add(fillFloorBenchmarkName(population, fps), fillFloorFrames, screen);
             }
         }

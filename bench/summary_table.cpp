@@ -42,7 +42,8 @@ struct Scene {
 // The median of the rounds' ratios: each round of the Tails runs right before its round of the
 // floor, so a ratio compares two runs under much the same load from the rest of the machine.
 double tailRatio(const RunResults& r, const Scene& s) {
-    const std::vector<double> tails = r.rounds(tailBenchmarkName(s.population, s.fps));
+    const std::vector<double> tails =
+        r.rounds(tailBenchmarkName(s.population, s.fps, smallViewport));
     const std::vector<double> floors = r.rounds(tailFloorBenchmarkName(s.population, s.fps));
     std::vector<double> ratios;
     for (std::size_t k = 0; k < tails.size() && k < floors.size(); ++k)
@@ -68,8 +69,8 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
         "| Glowmites | fps | samples per Tail | step ms | step ns per sample "
         "| draw 64x64 ms | Tails ms | indexed floor ms | Tails ÷ floor, median of rounds "
         "| draw 1920x1080 ms | fragments (millions) | fill floor ms | draw ÷ fill floor "
-        "| peak MiB: World | and drawn |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "| Tails 1920x1080 ms | Tails ÷ fill floor | peak MiB: World | and drawn |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     double worstTails = std::nan("");
     for (const Population& population : populations) {
         for (const int fps : frameRates) {
@@ -77,24 +78,28 @@ void printSummary(const std::string& machine, const RunResults& r, const PeakMem
             const std::string step = stepBenchmarkName(population, fps);
             const std::string fill = fillFloorBenchmarkName(population, fps);
             const double screenDraw = r.seconds(drawBenchmarkName(population, fps, screenViewport));
+            const double screenTails =
+                r.seconds(tailBenchmarkName(population, fps, screenViewport));
             const double tails = tailRatio(r, s);
             if (std::isnan(worstTails) || tails > worstTails)
                 worstTails = tails;
             const auto peak = peaks.find({population.glowmites, fps});
             const bool measured = peak != peaks.end();
             std::printf(
-                "| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+                "| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | "
+                "%s |\n",
                 populationLabel(population).c_str(), fps,
                 number(r.counter(step, "samples") / r.counter(step, "glowmites"), 1).c_str(),
                 milliseconds(r.seconds(step)).c_str(),
                 number(nanosecondsPerSample(r, population, fps), 2).c_str(),
                 milliseconds(r.seconds(drawBenchmarkName(population, fps, smallViewport))).c_str(),
-                milliseconds(r.seconds(tailBenchmarkName(population, fps))).c_str(),
+                milliseconds(r.seconds(tailBenchmarkName(population, fps, smallViewport))).c_str(),
                 milliseconds(r.seconds(tailFloorBenchmarkName(population, fps))).c_str(),
                 number(tails, 2).c_str(), milliseconds(screenDraw).c_str(),
                 number(r.counter(fill, "fragments") / 1e6, 1).c_str(),
                 milliseconds(r.seconds(fill)).c_str(),
-                number(screenDraw / r.seconds(fill), 2).c_str(),
+                number(screenDraw / r.seconds(fill), 2).c_str(), milliseconds(screenTails).c_str(),
+                number(screenTails / r.seconds(fill), 2).c_str(),
                 measured ? number(peak->second.worldKiB / 1024.0, 1).c_str() : "–",
                 measured ? number(peak->second.drawnKiB / 1024.0, 1).c_str() : "–");
         }

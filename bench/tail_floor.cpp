@@ -2,6 +2,7 @@
 
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
+#include "creatures/tail_batch.h"
 #include "world/world.h"
 
 namespace {
@@ -18,10 +19,11 @@ void forEachTail(Visit visit) {
 
 TailFloor TailFloor::capture() {
     TailFloor floor;
+    floor.meshes_.emplace_back();
     forEachTail([&](const Tail& tail) {
-        TailMesh mesh;
-        buildTailMesh(tail, mesh);
-        floor.meshes_.push_back(std::move(mesh));
+        if (!tailMeshHasRoom(floor.meshes_.back(), tail))
+            floor.meshes_.emplace_back();
+        appendTailMesh(tail, floor.meshes_.back());
     });
     return floor;
 }
@@ -32,5 +34,6 @@ void TailFloor::draw() const {
 }
 
 void drawWorldTails() {
+    const TailBatch tails;
     forEachTail([](Tail& tail) { tail.draw(); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The floor for drawing the Tails: every Tail's triangles built once and kept, so that a frame
-// only submits them, each Tail in one indexed call from client arrays as the Tails themselves
-// do. What the Tails cost beyond it is building their vertices from the samples each frame.
+// only submits them, in the same meshes and calls as the Tails themselves draw. What the
+// Tails cost beyond it is building their vertices from the samples each frame.
 
 #include <vector>
 
@@ -10,7 +10,8 @@
 
 class TailFloor {
   public:
-    // Builds the meshes of every Tail of the World, the fading ones last, in drawing order.
+    // Builds the meshes of every Tail of the World, the fading ones last, in drawing order,
+    // each as full as a batch fills it.
     static TailFloor capture();
 
     void draw() const;

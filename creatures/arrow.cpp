@@ -4,20 +4,28 @@
 
 #include <cmath>
 
+#include "creatures/glyph_batch.h"
 #include "world/world.h"
 
+std::array<GlyphFan, 2> glyphFans(double s) {
+    const auto fan = [s](double apex) {
+        return GlyphFan{{{0, 0, apex}, {s, 0, 0}, {0, -s, 0}, {-s, 0, 0}, {0, s, 0}}};
+    };
+    return {fan(3 * s), fan(-2 * s)};
+}
+
 void Arrow::draw() {
-    const double s = world.settings.fsize;
+    if (GlyphBatch* batch = GlyphBatch::open()) {
+        batch->add(*this);
+        return;
+    }
     glColor4fv(&rgba.red);
     glTranslated(position.x, position.y, position.z);
     glRotated(angle, axis.x, axis.y, axis.z);
-    for (const double tip : {3 * s, -2 * s}) {
+    for (const GlyphFan& fan : glyphFans(world.settings.fsize)) {
         glBegin(GL_TRIANGLE_FAN);
-        glVertex3d(0, 0, tip);
-        glVertex3d(s, 0, 0);
-        glVertex3d(0, -s, 0);
-        glVertex3d(-s, 0, 0);
-        glVertex3d(0, s, 0);
+        for (const Vec3& v : fan)
+            glVertex3d(v.x, v.y, v.z);
         glEnd();
     }
 }

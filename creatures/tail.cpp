@@ -4,7 +4,7 @@
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
-#include "creatures/tail_mesh.h"
+#include "creatures/tail_batch.h"
 #include "util/prefetch.h"
 #include "world/world.h"
 
@@ -45,9 +45,11 @@ void Tail::prefetch() const {
 }
 
 void Tail::draw() {
-    // One mesh for every Tail, kept from frame to frame; one call per Tail keeps the drawing
-    // order, each Tail right after its own Glowmite's glyph.
-    static TailMesh mesh;
-    buildTailMesh(*this, mesh);
-    drawTailMesh(mesh);
+    // Into the frame's batch when one is open; otherwise at once.
+    if (TailBatch* batch = TailBatch::open()) {
+        batch->add(*this);
+        return;
+    }
+    TailBatch alone;
+    alone.add(*this);
 }

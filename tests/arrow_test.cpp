@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "creatures/glyph_batch.h"
 #include "support/feedback.h"
 #include "tools/offscreen_frame.h"
 #include "world/world.h"
@@ -12,7 +13,7 @@
 namespace {
 
 class TestArrow : public Arrow {
-public:
+  public:
     void update(double) override {}
 };
 
@@ -23,8 +24,8 @@ TEST(Orient, Cases) {
         Vec3 axis;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 90, {0, 0, 0}},    {{0, 0, 1}, 0, {0, 0, 0}},   {{0, 0, -5}, 180, {0, 0, 0}},
-        {{0, 2, 0}, 90, {-1, 0, 0}},   {{3, 0, 0}, 90, {0, 1, 0}},  {{0, 0.001, 0}, 90, {-1, 0, 0}},
+        {{0, 0, 0}, 90, {0, 0, 0}},  {{0, 0, 1}, 0, {0, 0, 0}},  {{0, 0, -5}, 180, {0, 0, 0}},
+        {{0, 2, 0}, 90, {-1, 0, 0}}, {{3, 0, 0}, 90, {0, 1, 0}}, {{0, 0.001, 0}, 90, {-1, 0, 0}},
         {{1, 0, 1}, 45, {0, 1, 0}},
     };
     for (const Case& c : cases) {
@@ -90,12 +91,76 @@ TEST(ArrowGlyph, SizeIsReadAtEveryDraw) {
     auto tipZ = [&] {
         double best = -1e9;
         for (const auto& p : captureObjectFeedback([&] { a.draw(); }))
-            for (const auto& v : p) best = std::max(best, v.z);
+            for (const auto& v : p)
+                best = std::max(best, v.z);
         return best;
     };
     EXPECT_NEAR(tipZ(), 4.5, 2e-3);  // default fsize 1.5: tip at 3 x 1.5
     world.settings.fsize = 3;
     EXPECT_NEAR(tipZ(), 9, 2e-3);
+}
+
+// A batch applies each glyph's matrices itself, with OpenGL's own arithmetic: every vertex must
+// come out exactly where OpenGL's matrices put it, for turns about each coordinate axis (which
+// OpenGL sets up differently), about a general axis, about no axis and by no angle, under a
+// perspective camera that is itself turned.
+TEST(ArrowGlyph, ABatchPutsEveryVertexExactlyWhereOpenGLsMatricesDo) {
+    struct Case {
+        double angle;
+        Vec3 axis;
+        Vec3 position;
+    };
+    const Case cases[] = {
+        {0, {0, 1, 0}, {1, 2, 3}},
+        {90, {0, 0, 0}, {-7.25, 3.1, 0.4}},
+        {37.5, {0, 0, 1}, {10.1, -20.3, 5}},
+        {37.5, {0, 0, -1}, {10.1, -20.3, 5}},
+        {123.4, {0, 1, 0}, {-3, 4, -5.5}},
+        {123.4, {0, -1, 0}, {-3, 4, -5.5}},
+        {77.7, {1, 0, 0}, {60.2, 1e-3, 9}},
+        {77.7, {-1, 0, 0}, {60.2, 1e-3, 9}},
+        {180, {0.6, -0.8, 0}, {33, -44, 12}},
+        {12.34, {-0.3, 0.2, 0.9}, {-81.5, 47.25, -30.1}},
+    };
+    OffscreenFrame gl(640, 360);
+    world.reset();
+    world.settings.fsize = 1.7;
+    world.setupView(gl.width(), gl.height());
+    world.cameraPosition = {0, 0, 150};
+    world.cameraAngle = 29.5;
+    world.cameraAxis = {0.3, -0.5, 0.2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.angle << " about (" << c.axis.x << ", " << c.axis.y
+                                          << ", " << c.axis.z << ")");
+        TestArrow a;
+        a.angle = c.angle;
+        a.axis = c.axis;
+        a.position = c.position;
+        a.rgba = {0.25f, 0.5f, 0.75f, 1};
+        world.applyCamera();
+        const auto byOpenGL = captureWindowFeedback([&] {
+            glPushMatrix();
+            a.draw();
+            glPopMatrix();
+        });
+        const auto batched = captureWindowFeedback([&] {
+            const GlyphBatch batch;
+            a.draw();
+        });
+        ASSERT_EQ(batched.size(), 6u);
+        ASSERT_EQ(batched.size(), byOpenGL.size());
+        for (std::size_t p = 0; p < batched.size(); ++p) {
+            for (std::size_t v = 0; v < 3; ++v) {
+                const FeedbackVertex& b = batched[p][v];
+                const FeedbackVertex& o = byOpenGL[p][v];
+                EXPECT_TRUE(b.x == o.x && b.y == o.y && b.z == o.z && b.red == o.red &&
+                            b.alpha == o.alpha)
+                    << "triangle " << p << " vertex " << v << ": (" << b.x << ", " << b.y << ", "
+                    << b.z << ") against (" << o.x << ", " << o.y << ", " << o.z << ")";
+            }
+        }
+    }
+    world.reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -282,7 +283,9 @@ TEST(Step, GlowmitesFollowTheirBaitsAsMovedAndTailsDriftInTheMovedWind) {
     world.reset();
 }
 
-TEST(Draw, BaitsThenEachGlowmiteWithItsTailThenTheFadingTails) {
+// The glyphs go out first, Baits then Glowmites, and then every Tail in one batch, the
+// Glowmites' own in their order and the fading ones last.
+TEST(Draw, GlyphsInTheirOrderThenTheTailsInTheirs) {
     OffscreenFrame gl(64, 64);
     world.reset();
     useBoundsOf800x600();
@@ -314,7 +317,43 @@ TEST(Draw, BaitsThenEachGlowmiteWithItsTailThenTheFadingTails) {
         if (order.empty() || order.back() != drawer)
             order.push_back(drawer);
     }
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 1, 2, 3}));
+    world.reset();
+}
+
+// The order of drawing is: the Baits, each Glowmite's glyph then its Tail, the fading Tails.
+// The World sends the Tails after all the glyphs, which the additive blend cannot show: the
+// frame is the same pixel for pixel, in a busy scene where everything overlaps.
+TEST(Draw, TheFrameIsTheOneDrawnInTheOrderOfTheRule) {
+    OffscreenFrame gl(320, 180);
+    world.reset();
+    world.settings.draw_bait = true;
+    world.setupView(gl.width(), gl.height());
+    seedRandom(5);
+    world.populate();
+    for (int i = 0; i < 80; ++i)
+        world.step(0.05);
+    world.killGlowmites(30);
+    ASSERT_FALSE(world.fadingTails.empty());
+    const auto frame = [&](const std::function<void()>& draw) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        world.applyCamera();
+        draw();
+        glFinish();
+        return gl.rgba();
+    };
+    const auto batched = frame([] { world.draw(); });
+    const auto inOrder = frame([] {
+        for (auto& bait : world.baits)
+            bait->draw();
+        for (auto& mite : world.glowmites)
+            mite->draw();  // outside the World's batch: its Tail goes out at once
+        for (auto& tail : world.fadingTails)
+            tail->draw();
+    });
+    EXPECT_TRUE(batched == inOrder);
+    EXPECT_GT(std::count_if(batched.begin(), batched.end(), [](std::uint8_t c) { return c > 0; }),
+              1000);
     world.reset();
 }
 

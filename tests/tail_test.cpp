@@ -8,6 +8,7 @@
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "creatures/tail_batch.h"
 #include "support/feedback.h"
 #include "support/quad_strips.h"
 #include "support/world_fixture.h"
@@ -308,8 +309,53 @@ TEST_F(TailTest, CentreAlphaIsCappedByOpacityAndFadesOutAtNineTenths) {
         const TailPoint a{{0, 0, 0}, teal, c.t, false};
         const TailPoint b{{0, 10, 0}, teal, c.t + 0.05, false};
         const auto s = strips(*fadingTail({a, b}));
+        if (c.alpha == 0) {
+            EXPECT_TRUE(s.empty());  // transparent all over: it would add nothing
+            continue;
+        }
         ASSERT_EQ(s.size(), 1u);
         expectStrip(s[0], a, b, 2.5, 2.5, 0, 0, c.alpha);
+    }
+}
+
+// Only the transparent segments are left out: those on either side are drawn as ever.
+TEST_F(TailTest, LeavesOutOnlyTheTransparentSegments) {
+    world.settings.tail_length = 1;
+    const TailPoint a{{0, 0, 0}, teal, 0.8, false};
+    const TailPoint b{{0, 10, 0}, red, 0.95, false};  // t past 0.9: transparent
+    const TailPoint c{{0, 20, 0}, teal, 0.5, false};  // ages need not rise for drawing
+    const TailPoint d{{0, 30, 0}, red, 0.6, false};
+    const auto s = strips(*fadingTail({a, b, c, d}));
+    ASSERT_EQ(s.size(), 2u);
+    expectStrip(s[0], a, b, 2.5, 2.5, 0, 0, 0.1f);
+    expectStrip(s[1], c, d, 2.5, 2.5, 0, 0, 0.4f);
+    world.settings.tail_opaq = 0;
+    EXPECT_TRUE(strips(*fadingTail({a, c, d})).empty());
+}
+
+// More segments than one call can count in 16 bits: every Tail is still drawn whole.
+TEST_F(TailTest, ABatchDrawsTailsPastWhatOneCallHolds) {
+    world.settings.tail_length = 1e6;
+    std::vector<std::unique_ptr<Tail>> tails;
+    for (int k = 0; k < 12; ++k) {
+        auto& tail = tails.emplace_back(std::make_unique<Tail>(nullptr));
+        for (int i = 0; i < 1000; ++i)
+            tail->points.push_back({{static_cast<double>(k), static_cast<double>(i), 0},
+                                    red,
+                                    static_cast<double>(i),
+                                    false});
+    }
+    const auto s = quadStrips(captureObjectFeedback([&] {
+        const TailBatch batch;
+        for (auto& tail : tails)
+            tail->draw();
+    }));
+    ASSERT_EQ(s.size(), 12u * 999);
+    for (std::size_t k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        expectStrip(s[k * 999], tails[k]->points[0], tails[k]->points[1], 2.5, 2.5, 0, 0, 0.6f);
+        expectStrip(s[k * 999 + 998], tails[k]->points[998], tails[k]->points[999], 2.5, 2.5, 0, 0,
+                    0.6f);
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
+#include "creatures/glyph_batch.h"
 #include "creatures/tail.h"
+#include "creatures/tail_batch.h"
 #include "util/prefetch.h"
 #include "util/quaternion.h"
 #include "world/limits.h"
@@ -49,6 +51,9 @@ void World::applyCamera() {
 }
 
 void World::draw() {
+    // The glyphs go out together, then the Tails' ribbons (see GlyphBatch and TailBatch).
+    const TailBatch tails;
+    const GlyphBatch glyphs;
     for (auto& bait : baits)
         bait->draw();
     for (auto& mite : glowmites)

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/linux/host/input_policy.h"
+#include "platform/linux/host/software_rasteriser.h"
 #include "platform/linux/process/stop_signals.h"
 #include "platform/linux/x11/pixel_formats.h"
 #include "platform/linux/x11/window_manager_properties.h"
@@ -377,6 +378,14 @@ int SaverHost::run(StopSignals& stopSignals) {
     return status;
 }
 
+// Whether Mesa can draw on a graphics device for this display: without DRI3 or DRI2 it draws
+// in software.
+bool offersDirectRendering(Display* display) {
+    int opcode, event, error;
+    return XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+           XQueryExtension(display, "DRI2", &opcode, &event, &error);
+}
+
 }  // namespace
 
 LRESULT WINAPI DefScreenSaverProc(HWND, UINT message, WPARAM, LPARAM lParam) {
@@ -402,6 +411,11 @@ int runSaver(const Invocation& invocation) {
     }
     xerrors::install(display.get());
     const char* displayName = DisplayString(display.get());
+    // Before any GLX call that could make Mesa's screen.
+    const int defaultScreen = DefaultScreen(display.get());
+    chooseSoftwareRasteriserThreads(DisplayWidth(display.get(), defaultScreen),
+                                    DisplayHeight(display.get(), defaultScreen),
+                                    !offersDirectRendering(display.get()));
     int glxErrors, glxEvents;
     if (!glXQueryExtension(display.get(), &glxErrors, &glxEvents)) {
         std::fprintf(stderr, "glowmites: the X display \"%s\" has no OpenGL (GLX)\n", displayName);
