@@ -10,9 +10,9 @@
 #include "glowmites_version.h"
 #include "platform/dialog.h"
 #include "platform/linux/command_line/command_line.h"
+#include "platform/linux/host/host_choice.h"
 #include "platform/linux/process/standard_descriptors.h"
 #include "platform/linux/registry/registry_overlay.h"
-#include "platform/linux/x11/saver_host.h"
 #include "platform/linux/xscreensaver/xscreensaver_list.h"
 #include "platform/screensaver.h"
 #include "saver/config_dialog.h"
@@ -36,7 +36,7 @@ int runSaverWith(const Invocation& invocation) {
     if (!invocation.display.empty())
         setenv("DISPLAY", invocation.display.c_str(), 1);
     setRegistryOverlay({settingsRegistryKey, invocation.settings});
-    return runSaver(invocation);
+    return runSaverOnItsHost(invocation);
 }
 
 }  // namespace
