@@ -64,11 +64,18 @@ void WaylandGlobals::global(void* data, wl_registry* registry, std::uint32_t nam
             registry, name, zxdg_output_manager_v1_interface, version, 2);
         for (WaylandOutput& output : self.outputs_)
             self.watchXdgOutput(output);
-    } else if (is(wl_seat_interface) && !self.seat_) {
-        self.seat_ = bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
+    } else if (is(wl_seat_interface) && !self.seatName_) {
+        self.seatName_ = name;
+        self.seatVersion_ = version;
     } else if (is(wl_output_interface)) {
         self.addOutput(name, version);
     }
+}
+
+wl_seat* WaylandGlobals::bindSeat() {
+    if (!seat_ && seatName_)
+        seat_ = bind<wl_seat>(registry_, seatName_, wl_seat_interface, seatVersion_, 5);
+    return seat_;
 }
 
 void WaylandGlobals::globalRemove(void* data, wl_registry*, std::uint32_t name) {

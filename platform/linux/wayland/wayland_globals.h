@@ -42,7 +42,9 @@ class WaylandGlobals {
     wl_compositor* compositor() const { return compositor_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     xdg_wm_base* windowManager() const { return windowManager_; }
-    wl_seat* seat() const { return seat_; }
+    // Binds the seat, once; null when there is none. Its capabilities come only once, right
+    // after binding, so whoever listens binds it.
+    wl_seat* bindSeat();
     std::list<WaylandOutput>& outputs() { return outputs_; }
 
     // Told when an output is ready, when a ready one changes (its scale, say), and just before
@@ -67,6 +69,7 @@ class WaylandGlobals {
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     xdg_wm_base* windowManager_ = nullptr;
     zxdg_output_manager_v1* outputManager_ = nullptr;
+    std::uint32_t seatName_ = 0, seatVersion_ = 0;
     wl_seat* seat_ = nullptr;
     std::list<WaylandOutput> outputs_;
 };

@@ -160,8 +160,9 @@ bool WaylandHost::showSurfaces() {
     saverSession.policy = !takesInput  ? InputPolicy::IgnoreInput
                           : fullScreen ? InputPolicy::CloseOnAnyInput
                                        : InputPolicy::CloseOnKey;
-    if (globals_.seat() && takesInput) {
-        input_ = std::make_unique<SeatInput>(globals_.seat(), fullScreen);
+    wl_seat* seat = takesInput ? globals_.bindSeat() : nullptr;
+    if (seat) {
+        input_ = std::make_unique<SeatInput>(seat, fullScreen);
         input_->originOf = [this](wl_surface* surface) { return originOf(surface); };
         input_->pointerArrived = [](CursorPosition at) { saverSession.cursorAtStart = at; };
         input_->send = [this](UINT message, WPARAM wParam, LPARAM lParam) {

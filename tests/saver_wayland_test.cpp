@@ -1,0 +1,280 @@
+// The saver on real Wayland compositors: headless sway, whose layer shell it covers every output
+// with, and headless weston, which has no layer shell. What it shows, how input, signals and
+// outputs that come and go affect it, and how an idle daemon runs it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/combined_settings.h"
+#include "support/eventually.h"
+#include "support/wayland_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The sanitized build runs the saver several times slower; its deadlines stretch to match.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int slowdown = 4;
+#else
+constexpr int slowdown = 1;
+#endif
+
+constexpr std::chrono::milliseconds within(std::chrono::milliseconds deadline) {
+    return deadline * slowdown;
+}
+
+bool showsScene(const WaylandSession& session, const std::string& output,
+                std::chrono::milliseconds timeout = within(5s)) {
+    return eventually(
+        [&] { return session.screenshot(output).litColouredPixels() >= litPixelsOfAScene; },
+        timeout, 100ms);
+}
+
+// Sends SIGTERM and checks that the saver ends at once, and with nothing to say unless
+// `quiet` is false.
+void endsOnSigterm(ChildProcess& saver, bool quiet = true) {
+    ASSERT_TRUE(saver.running()) << saver.errorOutput();
+    const auto sent = Clock::now();
+    saver.signal(SIGTERM);
+    EXPECT_EQ(saver.waitForExit(within(5s)), 0);
+    EXPECT_LE(Clock::now() - sent, within(1s));
+    if (quiet) {
+        EXPECT_EQ(saver.errorOutput(), "");
+    }
+}
+
+// The tests' virtual pointer, run from the session's folder.
+std::vector<std::string> pointer(std::vector<std::string> args) {
+    args.insert(args.begin(), "glowmites-test-pointer");
+    return args;
+}
+
+TEST(SaverOnSway, CoversEveryOutputWithOnePartOfOneScene) {
+    const WaylandSession sway(Compositor::Sway,
+                              {"output HEADLESS-1 mode 640x480 position 0 0",
+                               "output HEADLESS-2 mode 640x480 position 640 0"},
+                              2);
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// What the Wayland host is picked for: a full-screen saver or a window of its own on a
+// Wayland session, or -wayland and -layer anywhere.
+TEST(SaverOnSway, StartsOnTheCompositorForTheModesThatDrawThere) {
+    const WaylandSession sway;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/s"}, {"-wayland"}, {"-layer", "overlay"}}) {
+        SCOPED_TRACE(args[0]);
+        auto saver = sway.startSaver(args);
+        ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+        endsOnSigterm(*saver);
+        ASSERT_TRUE(
+            eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
+    }
+}
+
+struct EndingInput {
+    const char* name;
+    std::vector<std::string> command;
+};
+
+void PrintTo(const EndingInput& input, std::ostream* out) {
+    *out << input.name;
+}
+
+class InputOnSway : public testing::TestWithParam<EndingInput> {};
+
+TEST_P(InputOnSway, EndsTheSaverAtOnce) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.run(GetParam().command), 0);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
+    EXPECT_EQ(saver->errorOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputOnSway,
+                         testing::Values(EndingInput{"Key", {"wtype", "-s", "300", "a"}},
+                                         EndingInput{"Button", pointer({"click"})},
+                                         EndingInput{"Wheel", pointer({"wheel"})},
+                                         EndingInput{"Motion", pointer({"move", "40", "-30"})}),
+                         [](const testing::TestParamInfo<EndingInput>& info) {
+                             return info.param.name;
+                         });
+
+// The tool's pointer comes in over the saver, then moves by 3 and 4 pixels.
+TEST(SaverOnSway, ThePointerComingInOrJitteringIsNoInput) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.run(pointer({"move", "3", "-4"})), 0);
+    std::this_thread::sleep_for(300ms);
+    endsOnSigterm(*saver);
+}
+
+TEST(SaverOnSway, CoversOutputsAddedAndLosesOutputsRemovedWhileItRuns) {
+    const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 640x480 position 0 0"});
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.swaymsg({"create_output"}), 0);
+    ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-2", "mode", "800x600"}), 0);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
+    ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "disable"}), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+TEST(SaverOnSway, FollowsTheOutputScale) {
+    const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 800x600 scale 2"});
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    EXPECT_EQ(sway.screenshot("HEADLESS-1").width, 800);
+    ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "1"}), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// What the README tells a sway user to add: swayidle starts the saver, and input ends it.
+TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
+    const WaylandSession sway;
+    auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland"});
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1", within(10s))) << idle->errorOutput();
+    ASSERT_EQ(sway.run({"wtype", "-s", "300", "a"}), 0);
+    // Gone at once; swayidle starts it again a second after the last input.
+    EXPECT_TRUE(eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; },
+                           within(2s), 50ms));
+    EXPECT_TRUE(idle->running());
+}
+
+// As a lock screen runs it, below its own surface: input is the lock screen's, and only a
+// signal ends the saver.
+TEST(SaverOnSway, OnTheBackgroundLayerLeavesInputAlone) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-layer", "background"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.run({"wtype", "-s", "300", "a"}), 0);
+    ASSERT_EQ(sway.run(pointer({"click"})), 0);
+    std::this_thread::sleep_for(300ms);
+    endsOnSigterm(*saver);
+}
+
+// A surface the compositor does not show gets no frame callbacks; the saver must not wait for
+// them.
+TEST(SaverOnSway, AHiddenWindowNeitherHangsNorStops) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland", "-window"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "move", "scratchpad"}), 0);
+    std::this_thread::sleep_for(1500ms);
+    endsOnSigterm(*saver);
+}
+
+TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
+    const WaylandSession sway;
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        bool bySway;
+    } ways[] = {{"key", {"wtype", "-s", "300", "a"}, false},
+                {"kill", {"[app_id=glowmites]", "kill"}, true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto saver = sway.startSaver({"-window", "-wayland"});
+        ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+        ASSERT_EQ(way.bySway ? sway.swaymsg(way.command) : sway.run(way.command), 0);
+        EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+        EXPECT_EQ(saver->errorOutput(), "");
+    }
+}
+
+// ---- Settings that multiply ----------------------------------------------------------------
+
+class CombinedSettingsOnSway : public testing::TestWithParam<SettingsCombination> {};
+
+TEST_P(CombinedSettingsOnSway, AKeyOrSigtermEndsTheSaverWithinASecond) {
+    const WaylandSession sway;
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "key" : "SIGTERM");
+        auto saver = sway.startSaver({"-wayland"}, registryFileWith(GetParam().values));
+        // The key comes after the warm-up, long enough for the Tails to grow to full length;
+        // its keyboard, which the saver takes when it comes, exists all along.
+        auto keyboard = byKey ? sway.start({"wtype", "-s", "2500", "a"}) : nullptr;
+        if (!byKey)
+            std::this_thread::sleep_for(2500ms);
+        ASSERT_TRUE(saver->running()) << saver->errorOutput();
+        if (!byKey) {
+            endsOnSigterm(*saver, false);
+            continue;
+        }
+        ASSERT_EQ(keyboard->waitForExit(10s), 0);
+        const auto typed = Clock::now();
+        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+        EXPECT_LE(Clock::now() - typed, within(1s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOnSway, testing::ValuesIn(hostileCombinations()),
+                         [](const testing::TestParamInfo<SettingsCombination>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- Without a layer shell -----------------------------------------------------------------
+
+TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
+    const WaylandSession weston(Compositor::Weston);
+    auto saver = weston.startSaver({"-wayland"});
+    EXPECT_TRUE(eventually(
+        [&] {
+            // Most of the screen: the window is full screen, not weston's desktop around it.
+            const Screenshot shot = weston.screenshot();
+            return shot.litColouredPixels() >= litPixelsOfAScene;
+        },
+        within(10s), 200ms))
+        << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// ---- Runs that cannot start ----------------------------------------------------------------
+
+TEST(SaverOnWayland, RunsThatCannotStartSayWhy) {
+    const WaylandSession weston(Compositor::Weston);
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"-wayland"},
+         {"WAYLAND_DISPLAY=no-such-compositor"},
+         1,
+         "cannot connect to the Wayland compositor \"no-such-compositor\""},
+        {{"-layer", "background"}, {}, 1, "has no layer shell for -layer background"},
+        {{"-wayland"}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"}, 1, "no EGL"},
+        {{"-wayland", "-root"}, {}, 2, "not on an X window"},
+        {{"-layer", "top"}, {}, 2, "\"top\" is not a layer"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), c.environment.begin(), c.environment.end());
+        argv.push_back(weston.program());
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto saver = weston.start(argv);
+        EXPECT_EQ(saver->waitForExit(within(5s)), c.status) << c.args[0];
+        EXPECT_NE(saver->errorOutput().find(c.says), std::string::npos)
+            << c.args[0] << ": " << saver->errorOutput();
+    }
+}
+
+}  // namespace
