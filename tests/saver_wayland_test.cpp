@@ -122,16 +122,27 @@ TEST(SaverOnSway, ThePointerComingInOrJitteringIsNoInput) {
     endsOnSigterm(*saver);
 }
 
-TEST(SaverOnSway, CoversOutputsAddedAndLosesOutputsRemovedWhileItRuns) {
+TEST(SaverOnSway, CoversOutputsAddedWhileItRuns) {
     const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 640x480 position 0 0"});
     auto saver = sway.startSaver({"-wayland"});
     ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
     ASSERT_EQ(sway.swaymsg({"create_output"}), 0);
     ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-2", "mode", "800x600"}), 0);
     EXPECT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
-    ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "disable"}), 0);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// The saver runs in a sway nested in another, whose two outputs are windows side by side on
+// the outer one's output; closing one window removes that output.
+TEST(SaverOnSway, RunsOnWhenAnOutputIsRemoved) {
+    const WaylandSession outer(Compositor::Sway, {"output HEADLESS-1 mode 1280x480"});
+    const WaylandSession sway(Compositor::Sway, {}, 2, &outer);
+    ASSERT_EQ(outer.screenshot().litColouredPixels(), 0);
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(outer.swaymsg({"[title=\"wlroots - WL-2\"]", "kill"}), 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
 
@@ -199,6 +210,32 @@ TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
     }
 }
 
+TEST(SaverOnSway, EndsWhenTheCompositorClosesItsSurfacesOrGoesAway) {
+    const struct {
+        const char* name;
+        bool killed;  // else every output goes, and the saver's surfaces with them
+        int status;
+        const char* says;
+    } cases[] = {{"closed", false, 0, ""},
+                 {"gone", true, 1, "glowmites: lost the connection to the Wayland compositor\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WaylandSession outer;
+        WaylandSession sway(Compositor::Sway, {}, 2, &outer);
+        ASSERT_EQ(outer.screenshot().litColouredPixels(), 0);
+        auto saver = sway.startSaver({"-wayland"});
+        ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+        const auto ended = Clock::now();
+        if (c.killed)
+            sway.kill();
+        else
+            ASSERT_EQ(outer.swaymsg({"[title=\"^wlroots - WL-\"]", "kill"}), 0);
+        EXPECT_EQ(saver->waitForExit(within(5s)), c.status);
+        EXPECT_LE(Clock::now() - ended, within(1s));
+        EXPECT_EQ(saver->errorOutput(), c.says);
+    }
+}
+
 // ---- Settings that multiply ----------------------------------------------------------------
 
 class CombinedSettingsOnSway : public testing::TestWithParam<SettingsCombination> {};
@@ -207,7 +244,8 @@ TEST_P(CombinedSettingsOnSway, AKeyOrSigtermEndsTheSaverWithinASecond) {
     const WaylandSession sway;
     for (const bool byKey : {true, false}) {
         SCOPED_TRACE(byKey ? "key" : "SIGTERM");
-        auto saver = sway.startSaver({"-wayland"}, registryFileWith(GetParam().values));
+        auto saver = sway.startSaver({"-wayland"}, registryFileWith(GetParam().values),
+                                     {{"LP_NUM_THREADS", "0"}});
         // The key comes after the warm-up, long enough for the Tails to grow to full length;
         // its keyboard, which the saver takes when it comes, exists all along.
         auto keyboard = byKey ? sway.start({"wtype", "-s", "2500", "a"}) : nullptr;

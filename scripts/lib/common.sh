@@ -37,8 +37,8 @@ test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps lib
                gcc-mingw-w64-x86-64-win32 clang libclang-rt-14-dev locales xscreensaver
                sway weston grim wtype swayidle)
 bench_packages=(libbenchmark-dev)
-# The whole-saver benchmark runs the saver on a private X server.
-saver_bench_packages=(xvfb libgl1-mesa-dri)
+# The whole-saver benchmark runs the saver on a private X server, and on headless sway.
+saver_bench_packages=(xvfb libgl1-mesa-dri sway)
 
 # What the Windows cross build needs, and what its tests under Wine need.
 windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)

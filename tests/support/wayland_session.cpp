@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,7 +75,7 @@ std::string entryStartingWith(const std::string& folder, const std::string& pref
 }  // namespace
 
 WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::string>& swayConfig,
-                               int outputs)
+                               int outputs, const WaylandSession* nestedIn)
     : compositor_(compositor) {
     char folder[] = "/tmp/glowmites-wayland-XXXXXX";
     if (!mkdtemp(folder))
@@ -115,10 +116,16 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
         fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write |
                                     fs::perms::others_read | fs::perms::group_read);
         argv = {"sway", "-c", config};
-        environment = {{"WLR_BACKENDS", "headless"},
-                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                       {"WLR_RENDERER", "pixman"},
-                       {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)}};
+        environment = {{"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}};
+        if (nestedIn) {
+            environment.insert(environment.end(), {{"WLR_BACKENDS", "wayland"},
+                                                   {"WLR_WL_OUTPUTS", std::to_string(outputs)},
+                                                   {"WAYLAND_DISPLAY", nestedIn->socket_}});
+        } else {
+            environment.insert(
+                environment.end(),
+                {{"WLR_BACKENDS", "headless"}, {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)}});
+        }
     } else {
         // --debug offers the screenshooter the tests take pictures with.
         argv = {"weston",
@@ -146,6 +153,14 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
         10s, 50ms);
     if (!started)
         throw std::runtime_error(argv[0] + " did not start: " + server_->errorOutput());
+    // A nested sway takes its outputs only once the outer one has shown their windows.
+    const auto outputsShown = [&] {
+        ChildProcess query(command({"swaymsg", "-t", "get_outputs"}));
+        query.waitForExit(10s);
+        return query.output().find("WL-" + std::to_string(outputs)) != std::string::npos;
+    };
+    if (nestedIn && !eventually(outputsShown, 10s, 50ms))
+        throw std::runtime_error("the nested sway has no outputs: " + server_->errorOutput());
 }
 
 WaylandSession::~WaylandSession() {
@@ -187,8 +202,9 @@ int WaylandSession::run(const std::vector<std::string>& argv) const {
     return runCommand(command(argv));
 }
 
-std::unique_ptr<ChildProcess> WaylandSession::startSaver(const std::vector<std::string>& args,
-                                                         const std::string& registry) const {
+std::unique_ptr<ChildProcess> WaylandSession::startSaver(
+    const std::vector<std::string>& args, const std::string& registry,
+    const ChildProcess::Environment& environment) const {
     const std::string settings = configHome_ + "/glowmites";
     fs::remove_all(settings);
     if (!registry.empty()) {
@@ -199,7 +215,12 @@ std::unique_ptr<ChildProcess> WaylandSession::startSaver(const std::vector<std::
     }
     std::vector<std::string> argv = {program_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return start(argv);
+    return start(argv, environment);
+}
+
+void WaylandSession::kill() {
+    server_->signal(SIGKILL);
+    server_->waitForExit(10s);
 }
 
 int WaylandSession::swaymsg(const std::vector<std::string>& args) const {

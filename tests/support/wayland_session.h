@@ -21,9 +21,12 @@ class WaylandSession {
   public:
     // Starts the compositor, with `outputs` outputs and `swayConfig` added to sway's
     // configuration (output modes, positions, scales), and returns once it takes clients;
-    // throws when it cannot.
+    // throws when it cannot. A sway `nestedIn` another runs in windows there, one per output
+    // ("wlroots - WL-1", ...): unlike headless outputs, which sway 1.7 can neither disable nor
+    // unplug, they go when their windows are closed.
     explicit WaylandSession(Compositor compositor = Compositor::Sway,
-                            const std::vector<std::string>& swayConfig = {}, int outputs = 1);
+                            const std::vector<std::string>& swayConfig = {}, int outputs = 1,
+                            const WaylandSession* nestedIn = nullptr);
     ~WaylandSession();
     WaylandSession(const WaylandSession&) = delete;
     WaylandSession& operator=(const WaylandSession&) = delete;
@@ -43,8 +46,12 @@ class WaylandSession {
 
     // The saver with `args`, its settings read from an empty settings folder, or from the
     // registry file `registry` when one is given.
-    std::unique_ptr<ChildProcess> startSaver(const std::vector<std::string>& args,
-                                             const std::string& registry = "") const;
+    std::unique_ptr<ChildProcess> startSaver(
+        const std::vector<std::string>& args, const std::string& registry = "",
+        const ChildProcess::Environment& environment = {}) const;
+
+    // Ends the compositor at once, as a crash would: its clients lose their connection.
+    void kill();
 
     // sway only: a swaymsg command; its exit status.
     int swaymsg(const std::vector<std::string>& args) const;
