@@ -13,3 +13,7 @@ struct SaverSession {
 
 // The run's session, which DefScreenSaverProc reads and updates.
 extern SaverSession saverSession;
+
+// The size of the window of the saver's own (-window), whichever host opens it.
+inline constexpr unsigned ownWindowWidth = 800;
+inline constexpr unsigned ownWindowHeight = 600;

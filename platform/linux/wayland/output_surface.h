@@ -8,6 +8,7 @@
 #include <wayland-egl.h>
 
 #include "platform/linux/command_line/command_line.h"
+#include "platform/linux/host/saver_session.h"
 #include "platform/linux/wayland/wayland_globals.h"
 
 enum class SurfaceRole {
@@ -66,7 +67,3 @@ class OutputSurface {
     bool configured_ = false;
     bool closed_ = false;
 };
-
-// The size of the saver's own window, as on X11.
-inline constexpr int ownWindowWidth = 800;
-inline constexpr int ownWindowHeight = 600;

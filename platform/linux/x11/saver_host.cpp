@@ -24,8 +24,6 @@ namespace {
 
 SaverSession& session = saverSession;
 
-constexpr unsigned ownWindowWidth = 800;
-constexpr unsigned ownWindowHeight = 600;
 constexpr char windowTitle[] = "Glowmites";
 
 struct DisplayCloser {
