@@ -51,6 +51,18 @@ void endsOnSigterm(ChildProcess& saver, bool quiet = true) {
     }
 }
 
+// A keyboard (wtype's) that is there from now on and types a key after `delay`: a real keyboard
+// is there before the saver starts, and one that came later would race the saver taking it.
+std::unique_ptr<ChildProcess> keyAfter(const WaylandSession& session,
+                                       std::chrono::milliseconds delay = 3s) {
+    return session.start({"wtype", "-s", std::to_string(delay.count()), "a"});
+}
+
+// Waits for the key of `keyAfter`, typed by now.
+void waitForKey(ChildProcess& keyboard) {
+    ASSERT_EQ(keyboard.waitForExit(15s), 0) << keyboard.errorOutput();
+}
+
 // The tests' virtual pointer, run from the session's folder.
 std::vector<std::string> pointer(std::vector<std::string> args) {
     args.insert(args.begin(), "glowmites-test-pointer");
@@ -85,7 +97,7 @@ TEST(SaverOnSway, StartsOnTheCompositorForTheModesThatDrawThere) {
 
 struct EndingInput {
     const char* name;
-    std::vector<std::string> command;
+    std::vector<std::string> pointerCommand;  // none: a key
 };
 
 void PrintTo(const EndingInput& input, std::ostream* out) {
@@ -96,15 +108,20 @@ class InputOnSway : public testing::TestWithParam<EndingInput> {};
 
 TEST_P(InputOnSway, EndsTheSaverAtOnce) {
     const WaylandSession sway;
+    const bool byKey = GetParam().pointerCommand.empty();
+    auto keyboard = byKey ? keyAfter(sway) : nullptr;
     auto saver = sway.startSaver({"-wayland"});
     ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
-    ASSERT_EQ(sway.run(GetParam().command), 0);
+    if (byKey)
+        waitForKey(*keyboard);
+    else
+        ASSERT_EQ(sway.run(GetParam().pointerCommand), 0);
     EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
     EXPECT_EQ(saver->errorOutput(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InputOnSway,
-                         testing::Values(EndingInput{"Key", {"wtype", "-s", "300", "a"}},
+                         testing::Values(EndingInput{"Key", {}},
                                          EndingInput{"Button", pointer({"click"})},
                                          EndingInput{"Wheel", pointer({"wheel"})},
                                          EndingInput{"Motion", pointer({"move", "40", "-30"})}),
@@ -137,7 +154,6 @@ TEST(SaverOnSway, CoversOutputsAddedWhileItRuns) {
 TEST(SaverOnSway, RunsOnWhenAnOutputIsRemoved) {
     const WaylandSession outer(Compositor::Sway, {"output HEADLESS-1 mode 1280x480"});
     const WaylandSession sway(Compositor::Sway, {}, 2, &outer);
-    ASSERT_EQ(outer.screenshot().litColouredPixels(), 0);
     auto saver = sway.startSaver({"-wayland"});
     ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
     ASSERT_EQ(outer.swaymsg({"[title=\"wlroots - WL-2\"]", "kill"}), 0);
@@ -161,8 +177,9 @@ TEST(SaverOnSway, FollowsTheOutputScale) {
 TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
     const WaylandSession sway;
     auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland"});
-    EXPECT_TRUE(showsScene(sway, "HEADLESS-1", within(10s))) << idle->errorOutput();
-    ASSERT_EQ(sway.run({"wtype", "-s", "300", "a"}), 0);
+    auto keyboard = keyAfter(sway, 5s);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1", within(4s))) << idle->errorOutput();
+    waitForKey(*keyboard);
     // Gone at once; swayidle starts it again a second after the last input.
     EXPECT_TRUE(eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; },
                            within(2s), 50ms));
@@ -173,9 +190,10 @@ TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
 // signal ends the saver.
 TEST(SaverOnSway, OnTheBackgroundLayerLeavesInputAlone) {
     const WaylandSession sway;
+    auto keyboard = keyAfter(sway);
     auto saver = sway.startSaver({"-layer", "background"});
     ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
-    ASSERT_EQ(sway.run({"wtype", "-s", "300", "a"}), 0);
+    waitForKey(*keyboard);
     ASSERT_EQ(sway.run(pointer({"click"})), 0);
     std::this_thread::sleep_for(300ms);
     endsOnSigterm(*saver);
@@ -194,17 +212,15 @@ TEST(SaverOnSway, AHiddenWindowNeitherHangsNorStops) {
 
 TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
     const WaylandSession sway;
-    const struct {
-        const char* name;
-        std::vector<std::string> command;
-        bool bySway;
-    } ways[] = {{"key", {"wtype", "-s", "300", "a"}, false},
-                {"kill", {"[app_id=glowmites]", "kill"}, true}};
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "key" : "closed by sway");
+        auto keyboard = byKey ? keyAfter(sway) : nullptr;
         auto saver = sway.startSaver({"-window", "-wayland"});
         ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
-        ASSERT_EQ(way.bySway ? sway.swaymsg(way.command) : sway.run(way.command), 0);
+        if (byKey)
+            waitForKey(*keyboard);
+        else
+            ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "kill"}), 0);
         EXPECT_EQ(saver->waitForExit(within(2s)), 0);
         EXPECT_EQ(saver->errorOutput(), "");
     }
@@ -222,7 +238,6 @@ TEST(SaverOnSway, EndsWhenTheCompositorClosesItsSurfacesOrGoesAway) {
         SCOPED_TRACE(c.name);
         const WaylandSession outer;
         WaylandSession sway(Compositor::Sway, {}, 2, &outer);
-        ASSERT_EQ(outer.screenshot().litColouredPixels(), 0);
         auto saver = sway.startSaver({"-wayland"});
         ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
         const auto ended = Clock::now();
@@ -244,22 +259,22 @@ TEST_P(CombinedSettingsOnSway, AKeyOrSigtermEndsTheSaverWithinASecond) {
     const WaylandSession sway;
     for (const bool byKey : {true, false}) {
         SCOPED_TRACE(byKey ? "key" : "SIGTERM");
-        auto saver = sway.startSaver({"-wayland"}, registryFileWith(GetParam().values),
-                                     {{"LP_NUM_THREADS", "0"}});
-        // The key comes after the warm-up, long enough for the Tails to grow to full length;
-        // its keyboard, which the saver takes when it comes, exists all along.
-        auto keyboard = byKey ? sway.start({"wtype", "-s", "2500", "a"}) : nullptr;
+        // The key comes after the warm-up, long enough for the Tails to grow to full length.
+        auto keyboard = byKey ? keyAfter(sway, 2500ms) : nullptr;
+        auto saver = sway.startSaver({"-wayland"}, registryFileWith(GetParam().values));
         if (!byKey)
             std::this_thread::sleep_for(2500ms);
         ASSERT_TRUE(saver->running()) << saver->errorOutput();
-        if (!byKey) {
-            endsOnSigterm(*saver, false);
-            continue;
-        }
-        ASSERT_EQ(keyboard->waitForExit(10s), 0);
-        const auto typed = Clock::now();
+        if (byKey)
+            waitForKey(*keyboard);
+        else
+            saver->signal(SIGTERM);
+        const auto sent = Clock::now();
         EXPECT_EQ(saver->waitForExit(within(5s)), 0);
-        EXPECT_LE(Clock::now() - typed, within(1s));
+        const auto took = std::chrono::duration<double>(Clock::now() - sent);
+        EXPECT_LE(took, within(1s));
+        std::printf("%s: ended %.3f s after the %s\n", GetParam().name, took.count(),
+                    byKey ? "key" : "signal");
     }
 }
 
@@ -273,13 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOnSway, testing::ValuesIn(hos
 TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
     const WaylandSession weston(Compositor::Weston);
     auto saver = weston.startSaver({"-wayland"});
-    EXPECT_TRUE(eventually(
-        [&] {
-            // Most of the screen: the window is full screen, not weston's desktop around it.
-            const Screenshot shot = weston.screenshot();
-            return shot.litColouredPixels() >= litPixelsOfAScene;
-        },
-        within(10s), 200ms))
+    EXPECT_TRUE(
+        eventually([&] { return weston.screenshot().litColouredPixels() >= litPixelsOfAScene; },
+                   within(10s), 200ms))
         << saver->errorOutput();
     endsOnSigterm(*saver);
 }

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
     const auto settle = [&] {
         wl_display_roundtrip(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     };
     settle();
     zwlr_virtual_pointer_v1_motion(pointer, now(), wl_fixed_from_int(1), 0);

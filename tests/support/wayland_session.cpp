@@ -159,8 +159,10 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
         query.waitForExit(10s);
         return query.output().find("WL-" + std::to_string(outputs)) != std::string::npos;
     };
-    if (nestedIn && !eventually(outputsShown, 10s, 50ms))
-        throw std::runtime_error("the nested sway has no outputs: " + server_->errorOutput());
+    // Until then their windows show whatever their buffers held.
+    const auto outputsDrawn = [&] { return nestedIn->screenshot().litColouredPixels() == 0; };
+    if (nestedIn && !(eventually(outputsShown, 10s, 50ms) && eventually(outputsDrawn, 10s)))
+        throw std::runtime_error("the nested sway shows no outputs: " + server_->errorOutput());
 }
 
 WaylandSession::~WaylandSession() {
