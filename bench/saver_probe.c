@@ -1,8 +1,9 @@
 // Loaded into the saver with LD_PRELOAD by scripts/bench-saver. It counts the frames the saver
 // shows and makes its random seed the same in every run:
 //
-//   GLOWMITES_SWAP_COUNT=FILE  the number of glXSwapBuffers calls so far, rewritten in FILE at
-//                              every call (fixed-width decimal, so a reader needs no lock)
+//   GLOWMITES_SWAP_COUNT=FILE  the number of glXSwapBuffers (X11) or eglSwapBuffers (Wayland)
+//                              calls so far, rewritten in FILE at every call (fixed-width
+//                              decimal, so a reader needs no lock)
 //
 // The saver seeds from the calendar time, through the C++ library's system clock, and its
 // process id. Calls of clock_gettime(CLOCK_REALTIME) from the C++ library, and of getpid from
@@ -10,6 +11,7 @@
 // clock (a monotonic clock) and everything in the libraries work as usual.
 
 #define _GNU_SOURCE
+#include <EGL/egl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -34,11 +36,7 @@ static void openCountFile(void) {
         countFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
 
-void glXSwapBuffers(Display* display, GLXDrawable drawable) {
-    static void (*real)(Display*, GLXDrawable);
-    if (!real)
-        real = (void (*)(Display*, GLXDrawable))dlsym(RTLD_NEXT, "glXSwapBuffers");
-    real(display, drawable);
+static void countSwap(void) {
     pthread_once(&opened, openCountFile);
     ++swaps;
     if (countFile >= 0) {
@@ -47,6 +45,23 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
         if (pwrite(countFile, text, (size_t)length, 0) != length)
             countFile = -1;
     }
+}
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+    static void (*real)(Display*, GLXDrawable);
+    if (!real)
+        real = (void (*)(Display*, GLXDrawable))dlsym(RTLD_NEXT, "glXSwapBuffers");
+    real(display, drawable);
+    countSwap();
+}
+
+EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+    static EGLBoolean (*real)(EGLDisplay, EGLSurface);
+    if (!real)
+        real = (EGLBoolean(*)(EGLDisplay, EGLSurface))dlsym(RTLD_NEXT, "eglSwapBuffers");
+    const EGLBoolean swapped = real(display, surface);
+    countSwap();
+    return swapped;
 }
 
 // The file name of the object that holds the code at `address`; "" for the program itself.

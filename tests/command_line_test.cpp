@@ -23,6 +23,14 @@ Invocation run(RunMode mode, unsigned long window = 0, Settings settings = {},
     return Invocation{mode, window, std::move(settings), std::move(display)};
 }
 
+// A run on the Wayland compositor, on `layer`.
+Invocation onWayland(RunMode mode, ShellLayer layer = ShellLayer::Overlay) {
+    Invocation invocation = run(mode);
+    invocation.wayland = true;
+    invocation.layer = layer;
+    return invocation;
+}
+
 std::string describe(const std::vector<std::string_view>& args) {
     std::string text = "glowmites";
     for (const std::string_view arg : args)
@@ -77,6 +85,11 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
          run(OwnWindow, 0, {{"bmode7", 0}, {"smode0", 2147483647}, {"maxmites", -2147483648}})},
         {{"-baits", "-root"}, run(Root, 0, {{"draw_bait", 1}})},
         {{"-draw-bait", "1", "-no-baits"}, run(OwnWindow, 0, {{"draw_bait", 0}})},
+        // The Wayland compositor: full screen unless -window asks for a window.
+        {{"-wayland"}, onWayland(FullScreen)},
+        {{"--wayland", "-window"}, onWayland(OwnWindow)},
+        {{"-layer", "background"}, onWayland(FullScreen, ShellLayer::Background)},
+        {{"-wayland", "-layer", "overlay"}, onWayland(FullScreen)},
         // The program's own commands.
         {{"--help"}, run(Help)},
         {{"-h"}, run(Help)},
@@ -124,6 +137,10 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"-window-id", "1", "2"}, std::nullopt},
         {{"-roots"}, std::nullopt},
         {{"---root"}, std::nullopt},
+        {{"-wayland", "-root"}, std::nullopt},
+        {{"-layer", "background", "-window-id", "12"}, std::nullopt},
+        {{"-layer", "top"}, std::nullopt},
+        {{"-layer"}, std::nullopt},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parseCommandLine(c.args);

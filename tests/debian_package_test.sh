@@ -23,8 +23,11 @@ done
 # XScreenSaver runs the saver from its own folder: the package's one program, through a link.
 grep -q " \./usr/libexec/xscreensaver/glowmites -> \.\./\.\./bin/glowmites\$" <<< "$listing" \
     || { echo "usr/libexec/xscreensaver/glowmites is not a link to ../../bin/glowmites"; status=1; }
-dpkg-deb -f "$package" Depends | grep -q libx11 \
-    || { echo "the package does not depend on the libraries it links"; status=1; }
+depends=$(dpkg-deb -f "$package" Depends)
+for library in libx11 libwayland-client libwayland-egl libegl; do
+    grep -q "$library" <<< "$depends" \
+        || { echo "the package does not depend on $library, which it links"; status=1; }
+done
 # Read whole before it is searched: grep -q would stop reading early, and with pipefail the
 # writer's SIGPIPE would fail the check.
 entry=$(dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/xscreensaver/config/glowmites.xml)

@@ -90,7 +90,8 @@ TEST(ProgramCommands, ManualPageNamesEveryOption) {
         EXPECT_TRUE(named) << option.name;
     }
     for (const char* option : {"bmode0", "bmode7", "smode0", "smode7", "add-to-xscreensaver",
-                               "help", "version", "display", "visual", "install", "fps"})
+                               "help", "version", "display", "visual", "install", "fps",
+                               "wayland", "layer"})
         EXPECT_NE(page.str().find(roff(option)), std::string::npos) << option;
 }
 

@@ -10,9 +10,9 @@
 #include "glowmites_version.h"
 #include "platform/dialog.h"
 #include "platform/linux/command_line/command_line.h"
+#include "platform/linux/host/host_choice.h"
 #include "platform/linux/process/broken_pipe.h"
 #include "platform/linux/process/standard_descriptors.h"
-#include "platform/linux/x11/saver_host.h"
 #include "platform/linux/xscreensaver/settings_sync.h"
 #include "platform/linux/xscreensaver/xscreensaver_list.h"
 #include "platform/screensaver.h"
@@ -40,7 +40,7 @@ int runSaverWith(const Invocation& invocation) {
         std::fprintf(stderr,
                      "glowmites: ignoring XScreenSaver's list in %s; using the stored settings\n",
                      why.c_str());
-    return runSaver(invocation);
+    return runSaverOnItsHost(invocation);
 }
 
 }  // namespace

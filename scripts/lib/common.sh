@@ -23,21 +23,24 @@ ensure_packages() {
 # What building and running the saver needs, and all that scripts/run installs (the settings
 # dialog needs a font for its text). Everything else builds only with the tests or benchmarks.
 build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libosmesa6-dev
-                libpng-dev libgtk-3-dev fonts-dejavu-core libx11-dev)
+                libpng-dev libgtk-3-dev fonts-dejavu-core libx11-dev
+                libwayland-dev libwayland-bin libegl-dev wayland-protocols)
 # The window and dialog tests run a private X server and drive it with real input and
 # screenshots, and read window properties with xprop; windres (with the MinGW preprocessor)
 # checks that the Windows resource compiler reads the dialog template as the Linux build does;
 # the package test builds the Debian package (cpack -G DEB needs dpkg-shlibdeps and file) and
 # checks it with lintian; the registry file reader is fuzzed with clang's libFuzzer; the
 # registry's name matching is tested under a Turkish locale built from the locales package's
-# sources; XScreenSaver's daemon hosts the saver in the tests of its list and preview.
+# sources; XScreenSaver's daemon hosts the saver in the tests of its list and preview; headless
+# sway (with grim for screenshots, wtype for keys and swayidle as the idle daemon) and weston
+# host the Wayland saver.
 test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
                libxdamage-dev dpkg-dev file lintian binutils-mingw-w64-x86-64
                gcc-mingw-w64-x86-64-win32 clang libclang-rt-14-dev locales xscreensaver
-               x11-utils)
+               x11-utils sway weston grim wtype swayidle)
 bench_packages=(libbenchmark-dev)
-# The whole-saver benchmark runs the saver on a private X server.
-saver_bench_packages=(xvfb libgl1-mesa-dri)
+# The whole-saver benchmark runs the saver on a private X server, and on headless sway.
+saver_bench_packages=(xvfb libgl1-mesa-dri sway)
 
 # What the Windows cross build needs, and what its tests under Wine need.
 windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)

@@ -136,8 +136,8 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
             return failure("unknown option " + quoted(arg));
 
         const SettingOption* setting = findSettingOption(std::string(name));
-        const bool takesValue =
-            name == "window-id" || name == "display" || setting || contains(ignoredWithValue, name);
+        const bool takesValue = name == "window-id" || name == "display" || name == "layer" ||
+                                setting || contains(ignoredWithValue, name);
         std::string_view value;
         if (takesValue) {
             if (i + 1 >= args.size())
@@ -154,6 +154,14 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
             invocation.window = *window;
         } else if (name == "display") {
             invocation.display = value;
+        } else if (name == "wayland") {
+            invocation.wayland = true;
+        } else if (name == "layer") {
+            if (value != "overlay" && value != "background")
+                return failure(std::string(arg) + ": " + quoted(value) +
+                               " is not a layer (overlay or background)");
+            invocation.wayland = true;
+            invocation.layer = value == "overlay" ? ShellLayer::Overlay : ShellLayer::Background;
         } else if (name == "help" || name == "h") {
             help = true;
         } else if (name == "version") {
@@ -186,6 +194,11 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
         invocation.mode = RunMode::HostWindow;
     else if (placement)
         invocation.mode = *placement;
+    else if (invocation.wayland)
+        invocation.mode = RunMode::FullScreen;  // what an idle daemon runs: every output
+    if (invocation.wayland && invocation.mode != RunMode::FullScreen &&
+        invocation.mode != RunMode::OwnWindow)
+        return failure("-wayland and -layer draw on the Wayland compositor, not on an X window");
     return {std::move(invocation), {}};
 }
 

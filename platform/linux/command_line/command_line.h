@@ -26,6 +26,12 @@ enum class RunMode {
     AddToXScreenSaver,  // --add-to-xscreensaver: list the saver in ~/.xscreensaver
 };
 
+// The layer-shell layer a Wayland saver draws on.
+enum class ShellLayer {
+    Overlay,     // above everything, taking the keyboard: the saver proper
+    Background,  // below everything, input left alone: a lock screen's backdrop
+};
+
 struct Invocation {
     RunMode mode = RunMode::Configure;
     // Preview and HostWindow: the X window to draw in. Configure and ChangePassword: the
@@ -33,7 +39,9 @@ struct Invocation {
     unsigned long window = 0;
     // Registry values that stand in for the stored ones in this run: name, stored integer.
     std::vector<std::pair<std::string, std::int32_t>> settings;
-    std::string display;  // -display NAME; empty: $DISPLAY
+    std::string display;                     // -display NAME; empty: $DISPLAY
+    bool wayland = false;                    // -wayland, or -layer: draw on the Wayland compositor
+    ShellLayer layer = ShellLayer::Overlay;  // -layer NAME
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

@@ -10,6 +10,7 @@ namespace {
 const char header[] =
     "usage: glowmites [/s | /p WINDOW | /c[:WINDOW] | /a]\n"
     "       glowmites [-root | -window | -window-id WINDOW] [SETTING N]... [-baits | -no-baits]\n"
+    "       glowmites -wayland [-layer overlay | -layer background] [-window] [SETTING N]...\n"
     "       glowmites --add-to-xscreensaver | --help | --version\n"
     "  /s              full screen; a key, a mouse button or moving the mouse ends it\n"
     "  /p WINDOW       preview inside the X window WINDOW\n"
@@ -21,6 +22,10 @@ const char header[] =
     "  -window         draw in a window of its own; a key or closing the window ends it (the\n"
     "                  default when only settings are given)\n"
     "  -display NAME   the X display to use instead of $DISPLAY\n"
+    "  -wayland        draw on the Wayland compositor: every output, or with -window a\n"
+    "                  window of its own (what /s and -window do when $WAYLAND_DISPLAY is set)\n"
+    "  -layer NAME     -wayland on the layer-shell layer overlay (the default) or\n"
+    "                  background (for lock screens: input is left alone)\n"
     "  -install, -visual NAME, -fps, -no-fps, -sync, -geometry G, -xrm R\n"
     "                  accepted from XScreenSaver and the X toolkit, and ignored\n"
     "  --add-to-xscreensaver\n"

@@ -12,7 +12,7 @@ struct WindowVisual {
     VisualID visual;
 };
 
-std::optional<WindowVisual> visualOf(const WindowHandle& window) {
+std::optional<WindowVisual> visualOf(const X11Window& window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(window.display, window.window, &attributes))
         return std::nullopt;
@@ -20,69 +20,53 @@ std::optional<WindowVisual> visualOf(const WindowHandle& window) {
                         XVisualIDFromVisual(attributes.visual)};
 }
 
+struct GlxContext final : GLContextHandle {
+    GlxContext(Display* d, GLXContext c) : display(d), context(c) {}
+    ~GlxContext() override { glXDestroyContext(display, context); }
+
+    bool makeCurrent(WindowHandle& window) override {
+        const auto& x11 = static_cast<X11Window&>(window);
+        return glXMakeCurrent(x11.display, x11.window, context);
+    }
+    bool release() override { return glXMakeCurrent(display, None, nullptr); }
+
+    Display* display;
+    GLXContext context;
+};
+
 }  // namespace
 
-int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
-    if (!dc || !descriptor || descriptor->iPixelType != PFD_TYPE_RGBA ||
-        !(descriptor->dwFlags & PFD_SUPPORT_OPENGL))
-        return 0;
-    const auto visual = visualOf(*dc->window);
+int X11Window::choosePixelFormat(const PixelFormatRequest& request) {
+    const auto visual = visualOf(*this);
     if (!visual)
         return 0;
-    return closestPixelFormat(dc->window->display, visual->screen, visual->visual,
-                              requestOf(*descriptor));
+    return closestPixelFormat(display, visual->screen, visual->visual, request);
 }
 
-BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
-    const auto visual = dc ? visualOf(*dc->window) : std::nullopt;
+bool X11Window::setPixelFormat(int format) {
+    const auto visual = visualOf(*this);
     if (!visual)
-        return FALSE;
-    WindowHandle& window = *dc->window;
-    // As on Windows, a window's pixel format is set once.
-    if (window.pixelFormat)
-        return window.pixelFormat == format;
-    const GLXFBConfig config = pixelFormatConfig(window.display, visual->screen, format);
+        return false;
+    const GLXFBConfig config = ::pixelFormatConfig(display, visual->screen, format);
     int configVisual = 0;
-    if (!config || glXGetFBConfigAttrib(window.display, config, GLX_VISUAL_ID, &configVisual) ||
+    if (!config || glXGetFBConfigAttrib(display, config, GLX_VISUAL_ID, &configVisual) ||
         static_cast<VisualID>(configVisual) != visual->visual)
-        return FALSE;
-    window.pixelFormat = format;
-    window.pixelFormatConfig = config;
-    return TRUE;
+        return false;
+    pixelFormatConfig = config;
+    return true;
 }
 
-BOOL SwapBuffers(HDC dc) {
-    if (!dc)
-        return FALSE;
-    glXSwapBuffers(dc->window->display, dc->window->window);
-    return TRUE;
+bool X11Window::swapBuffers() {
+    glXSwapBuffers(display, window);
+    return true;
 }
 
-HGLRC wglCreateContext(HDC dc) {
-    if (!dc || !dc->window->pixelFormatConfig)
+GLContextHandle* X11Window::createContext() {
+    if (!pixelFormatConfig)
         return nullptr;
-    Display* display = dc->window->display;
     const GLXContext context =
-        glXCreateNewContext(display, dc->window->pixelFormatConfig, GLX_RGBA_TYPE, nullptr, True);
+        glXCreateNewContext(display, pixelFormatConfig, GLX_RGBA_TYPE, nullptr, True);
     if (!context)
         return nullptr;
-    return new GLContextHandle{display, context};
-}
-
-BOOL wglMakeCurrent(HDC dc, HGLRC context) {
-    if (!dc || !context) {
-        Display* display = glXGetCurrentDisplay();
-        return !display || glXMakeCurrent(display, None, nullptr);
-    }
-    return glXMakeCurrent(dc->window->display, dc->window->window, context->context);
-}
-
-BOOL wglDeleteContext(HGLRC context) {
-    if (!context)
-        return FALSE;
-    if (glXGetCurrentContext() == context->context)
-        wglMakeCurrent(nullptr, nullptr);
-    glXDestroyContext(context->display, context->context);
-    delete context;
-    return TRUE;
+    return new GlxContext(display, context);
 }

@@ -90,17 +90,6 @@ int closest(Display* display, int screen, const PixelFormatRequest& request, Acc
 
 }  // namespace
 
-PixelFormatRequest requestOf(const PIXELFORMATDESCRIPTOR& descriptor) {
-    return {
-        .doubleBuffer = (descriptor.dwFlags & PFD_DOUBLEBUFFER) != 0,
-        .colorBits = descriptor.cColorBits,
-        .alphaBits = descriptor.cAlphaBits,
-        .depthBits = descriptor.cDepthBits,
-        .stencilBits = descriptor.cStencilBits,
-        .accumBits = descriptor.cAccumBits,
-    };
-}
-
 int closestPixelFormat(Display* display, int screen, VisualID visual,
                        const PixelFormatRequest& request) {
     return closest(display, screen, request,

@@ -7,22 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "platform/window.h"
+#include "platform/linux/host/pixel_format_request.h"
 
-struct PixelFormatRequest {
-    bool doubleBuffer = false;
-    int colorBits = 0;  // red + green + blue
-    int alphaBits = 0;
-    int depthBits = 0;
-    int stencilBits = 0;
-    int accumBits = 0;
-};
-
-// What the saver draws with: double-buffered RGBA with 24 colour bits. Its windows are made
-// with a visual that offers this, since an X window cannot change its visual later.
-inline constexpr PixelFormatRequest saverPixelFormat{.doubleBuffer = true, .colorBits = 24};
-
-PixelFormatRequest requestOf(const PIXELFORMATDESCRIPTOR& descriptor);
+// The saver's windows are made with a visual that offers saverPixelFormat, since an X window
+// cannot change its visual later.
 
 // The pixel format of `visual` that comes closest to `request`, or 0 when the visual has no
 // configuration that draws RGBA into windows.

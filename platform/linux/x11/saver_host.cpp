@@ -14,6 +14,7 @@
 
 #include "platform/linux/host/input_policy.h"
 #include "platform/linux/host/software_rasteriser.h"
+#include "platform/linux/host/saver_session.h"
 #include "platform/linux/process/stop_signals.h"
 #include "platform/linux/x11/pixel_formats.h"
 #include "platform/linux/x11/window_manager_properties.h"
@@ -24,17 +25,8 @@
 
 namespace {
 
-// What the default window procedure needs to know of the run.
-struct Session {
-    InputPolicy policy = InputPolicy::IgnoreInput;
-    CursorPosition cursorAtStart;
-    bool closeRequested = false;
-};
+SaverSession& session = saverSession;
 
-Session session;
-
-constexpr unsigned ownWindowWidth = 800;
-constexpr unsigned ownWindowHeight = 600;
 constexpr char windowTitle[] = "Glowmites";
 
 struct DisplayCloser {
@@ -117,7 +109,7 @@ class SaverHost {
     int screen_;
     XVisualInfo visual_;
     Colormap colormap_;
-    std::unique_ptr<WindowHandle> saver_;
+    std::unique_ptr<X11Window> saver_;
     bool ownsWindow_ = false;
     Window host_ = None;  // someone else's window whose end ends the saver
     bool fullScreen_ = false;
@@ -146,7 +138,7 @@ void SaverHost::placeFullScreen() {
     const Window window = createWindow(
         root, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_),
         KeyPressMask | ButtonPressMask | PointerMotionMask | StructureNotifyMask, true);
-    saver_ = std::make_unique<WindowHandle>(display_, window);
+    saver_ = std::make_unique<X11Window>(display_, window);
     ownsWindow_ = true;
     fullScreen_ = true;
     session.policy = InputPolicy::CloseOnAnyInput;
@@ -161,7 +153,7 @@ void SaverHost::placeFullScreen() {
 void SaverHost::placeOwnWindow() {
     const Window window = createWindow(RootWindow(display_, screen_), ownWindowWidth,
                                        ownWindowHeight, KeyPressMask | StructureNotifyMask, false);
-    saver_ = std::make_unique<WindowHandle>(display_, window);
+    saver_ = std::make_unique<X11Window>(display_, window);
     ownsWindow_ = true;
     session.policy = InputPolicy::CloseOnKey;
 
@@ -184,14 +176,14 @@ void SaverHost::placeOn(Window host, const XWindowAttributes& attributes, bool a
         visualMeets(display_, screen_, XVisualIDFromVisual(attributes.visual), saverPixelFormat);
     if (drawsDirectly) {
         XSelectInput(display_, host, StructureNotifyMask);
-        saver_ = std::make_unique<WindowHandle>(display_, host);
+        saver_ = std::make_unique<X11Window>(display_, host);
         return;
     }
     // Our child's end shows up on the parent too, in case the two are not reported together.
     XSelectInput(display_, host, StructureNotifyMask | SubstructureNotifyMask);
     const Window child =
         createWindow(host, attributes.width, attributes.height, StructureNotifyMask, false);
-    saver_ = std::make_unique<WindowHandle>(display_, child);
+    saver_ = std::make_unique<X11Window>(display_, child);
     ownsWindow_ = true;
 }
 
@@ -387,13 +379,6 @@ bool offersDirectRendering(Display* display) {
 }
 
 }  // namespace
-
-LRESULT WINAPI DefScreenSaverProc(HWND, UINT message, WPARAM, LPARAM lParam) {
-    if (message == WM_CLOSE ||
-        inputEndsSaver(session.policy, message, lParam, session.cursorAtStart))
-        session.closeRequested = true;
-    return 0;
-}
 
 int runSaver(const Invocation& invocation) {
     // From the very start: a saver asked to go while it starts goes at once.

@@ -1,0 +1,47 @@
+#pragma once
+
+// One scene across every output, as the X11 full-screen saver spans every monitor: the scene is
+// the bounding box of the outputs, in the compositor's logical coordinates, drawn at the largest
+// output scale; each output shows the part of it that lies under the output. The scene is laid
+// out once, at the start (the saver's view is never resized), so an output added later that
+// lies outside it shows the whole scene instead, fitted into it.
+
+#include <vector>
+
+// A rectangle, from its top-left corner.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// An output where the compositor puts it, in logical coordinates, and its buffer scale.
+struct OutputPlace {
+    Rect logical;
+    int scale = 1;
+};
+
+struct SceneLayout {
+    Rect logical;   // the outputs' bounding box
+    int scale = 1;  // scene pixels per logical unit
+
+    int pixelWidth() const { return logical.width * scale; }
+    int pixelHeight() const { return logical.height * scale; }
+};
+
+// What one output shows: `source`, in scene pixels, drawn over `target`, in the output's buffer
+// pixels; what `target` leaves out is black.
+struct OutputPart {
+    Rect source;
+    Rect target;
+
+    friend bool operator==(const OutputPart&, const OutputPart&) = default;
+};
+
+// The layout of `outputs`, at least one, each at least 1×1.
+SceneLayout layoutOf(const std::vector<OutputPlace>& outputs);
+
+OutputPart partOf(const SceneLayout& layout, const OutputPlace& output);

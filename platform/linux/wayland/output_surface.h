@@ -1,0 +1,69 @@
+#pragma once
+
+// One surface the saver shows its scene on: a layer-shell surface or a full-screen xdg-shell
+// window on one output, or a window of its own. It answers the compositor's configure before
+// its first buffer, follows its output's scale, and carries the EGL surface drawn on it.
+
+#include <EGL/egl.h>
+#include <wayland-egl.h>
+
+#include "platform/linux/command_line/command_line.h"
+#include "platform/linux/host/saver_session.h"
+#include "platform/linux/wayland/wayland_globals.h"
+
+enum class SurfaceRole {
+    Layer,       // a layer-shell surface anchored to every edge of its output
+    FullScreen,  // an xdg-shell window made full screen on its output
+    Window,      // an ordinary xdg-shell window
+};
+
+class OutputSurface {
+  public:
+    // `output` is null for a Window.
+    OutputSurface(WaylandGlobals& globals, WaylandOutput* output, SurfaceRole role,
+                  ShellLayer layer);
+    ~OutputSurface();
+    OutputSurface(const OutputSurface&) = delete;
+    OutputSurface& operator=(const OutputSurface&) = delete;
+
+    WaylandOutput* output() const { return output_; }
+    wl_surface* surface() const { return surface_; }
+    // Whether the compositor has configured it, so that it can take buffers.
+    bool configured() const { return configured_; }
+    // The compositor closed it (a layer surface), or asked to close it (a window).
+    bool closed() const { return closed_; }
+
+    // Where it shows the scene, in logical coordinates, and its buffer scale.
+    OutputPlace place() const;
+    int bufferWidth() const { return width_ * scale_; }
+    int bufferHeight() const { return height_ * scale_; }
+
+    // Follows its output's scale once the output has changed.
+    void followOutput();
+
+    // The EGL surface on it, made on first use with `config`; EGL_NO_SURFACE until configured.
+    EGLSurface eglSurface(EGLDisplay display, EGLConfig config);
+
+  private:
+    void configure(int width, int height);
+
+    static const zwlr_layer_surface_v1_listener layerListener;
+    static const xdg_surface_listener xdgSurfaceListener;
+    static const xdg_toplevel_listener toplevelListener;
+
+    WaylandOutput* output_;
+    SurfaceRole role_;
+    wl_surface* surface_;
+    zwlr_layer_surface_v1* layerSurface_ = nullptr;
+    xdg_surface* xdgSurface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    wl_egl_window* eglWindow_ = nullptr;
+    EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
+    EGLSurface eglSurface_ = EGL_NO_SURFACE;
+    int width_ = 0, height_ = 0;  // logical
+    int scale_ = 1;
+    // A window's size as the next xdg_surface.configure makes it.
+    int pendingWidth_ = 0, pendingHeight_ = 0;
+    bool configured_ = false;
+    bool closed_ = false;
+};

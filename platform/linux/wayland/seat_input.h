@@ -1,0 +1,44 @@
+#pragma once
+
+// The seat's keyboard and pointer as the saver window's messages: a key press, a button, a
+// wheel step and pointer motion, with positions in the compositor's logical coordinates, so
+// that motion from one output to another counts. Keys already held when the keyboard comes in
+// and the pointer entering a surface are no input. The keyboard and pointer are taken when the
+// seat gets them, also after the start (a virtual keyboard, say).
+
+#include <wayland-client.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/linux/host/input_policy.h"
+#include "platform/win32_types.h"
+
+class SeatInput {
+  public:
+    SeatInput(wl_seat* seat, bool hideCursor);
+    ~SeatInput();
+    SeatInput(const SeatInput&) = delete;
+    SeatInput& operator=(const SeatInput&) = delete;
+
+    // Where the top-left corner of `surface` lies, in logical coordinates; nothing when the
+    // surface is not the saver's.
+    std::function<std::optional<CursorPosition>(wl_surface*)> originOf;
+    // The pointer's first position over the saver's surfaces.
+    std::function<void(CursorPosition)> pointerArrived;
+    std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> send;
+
+  private:
+    static const wl_seat_listener seatListener;
+    static const wl_keyboard_listener keyboardListener;
+    static const wl_pointer_listener pointerListener;
+    void capabilities(std::uint32_t capabilities);
+    void pointerAt(wl_surface* surface, wl_fixed_t x, wl_fixed_t y, bool entering);
+
+    wl_seat* seat_;
+    bool hideCursor_;
+    wl_keyboard* keyboard_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    std::optional<CursorPosition> origin_;  // of the surface the pointer is on
+    bool pointerSeen_ = false;
+};

@@ -1,0 +1,157 @@
+#include "platform/linux/wayland/wayland_globals.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+void ping(void*, xdg_wm_base* windowManager, std::uint32_t serial) {
+    xdg_wm_base_pong(windowManager, serial);
+}
+const xdg_wm_base_listener windowManagerListener = {ping};
+
+WaylandOutput& outputOf(void* data) {
+    return *static_cast<WaylandOutput*>(data);
+}
+
+}  // namespace
+
+WaylandGlobals::WaylandGlobals(wl_display* display)
+    : display_(display), registry_(wl_display_get_registry(display)) {
+    static const wl_registry_listener listener = {global, globalRemove};
+    wl_registry_add_listener(registry_, &listener, this);
+}
+
+WaylandGlobals::~WaylandGlobals() {
+    for (WaylandOutput& output : outputs_) {
+        if (output.xdgOutput)
+            zxdg_output_v1_destroy(output.xdgOutput);
+        wl_output_destroy(output.output);
+    }
+    if (seat_)
+        wl_seat_destroy(seat_);
+    if (outputManager_)
+        zxdg_output_manager_v1_destroy(outputManager_);
+    if (windowManager_)
+        xdg_wm_base_destroy(windowManager_);
+    if (layerShell_)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
+    if (compositor_)
+        wl_compositor_destroy(compositor_);
+    wl_registry_destroy(registry_);
+}
+
+void WaylandGlobals::global(void* data, wl_registry* registry, std::uint32_t name,
+                            const char* interface, std::uint32_t version) {
+    auto& self = *static_cast<WaylandGlobals*>(data);
+    const auto is = [&](const wl_interface& i) { return std::strcmp(interface, i.name) == 0; };
+    if (is(wl_compositor_interface) && !self.compositor_) {
+        self.compositor_ = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    } else if (is(zwlr_layer_shell_v1_interface) && !self.layerShell_) {
+        self.layerShell_ =
+            bind<zwlr_layer_shell_v1>(registry, name, zwlr_layer_shell_v1_interface, version, 1);
+    } else if (is(xdg_wm_base_interface) && !self.windowManager_) {
+        self.windowManager_ = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(self.windowManager_, &windowManagerListener, nullptr);
+    } else if (is(zxdg_output_manager_v1_interface) && !self.outputManager_) {
+        self.outputManager_ = bind<zxdg_output_manager_v1>(
+            registry, name, zxdg_output_manager_v1_interface, version, 2);
+        for (WaylandOutput& output : self.outputs_)
+            self.watchXdgOutput(output);
+    } else if (is(wl_seat_interface) && !self.seatName_) {
+        self.seatName_ = name;
+        self.seatVersion_ = version;
+    } else if (is(wl_output_interface)) {
+        self.addOutput(name, version);
+    }
+}
+
+wl_seat* WaylandGlobals::bindSeat() {
+    if (!seat_ && seatName_)
+        seat_ = bind<wl_seat>(registry_, seatName_, wl_seat_interface, seatVersion_, 5);
+    return seat_;
+}
+
+void WaylandGlobals::globalRemove(void* data, wl_registry*, std::uint32_t name) {
+    auto& self = *static_cast<WaylandGlobals*>(data);
+    const auto gone = std::find_if(self.outputs_.begin(), self.outputs_.end(),
+                                   [&](const WaylandOutput& o) { return o.globalName == name; });
+    if (gone == self.outputs_.end())
+        return;
+    if (gone->ready && self.onOutputGone)
+        self.onOutputGone(*gone);
+    if (gone->xdgOutput)
+        zxdg_output_v1_destroy(gone->xdgOutput);
+    wl_output_destroy(gone->output);
+    self.outputs_.erase(gone);
+}
+
+void WaylandGlobals::addOutput(std::uint32_t name, std::uint32_t version) {
+    WaylandOutput& output = outputs_.emplace_back();
+    output.globals = this;
+    output.globalName = name;
+    output.output = bind<wl_output>(registry_, name, wl_output_interface, version, 3);
+    static const wl_output_listener listener = {
+        .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                       std::int32_t, const char*, const char*, std::int32_t) {},
+        .mode =
+            [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+               std::int32_t) {
+                if (flags & WL_OUTPUT_MODE_CURRENT) {
+                    outputOf(data).modeWidth = width;
+                    outputOf(data).modeHeight = height;
+                }
+            },
+        .done = [](void* data, wl_output*) { outputOf(data).globals->described(outputOf(data)); },
+        .scale = [](void* data, wl_output*,
+                    std::int32_t factor) { outputOf(data).place.scale = std::max(factor, 1); },
+        .name = [](void*, wl_output*, const char*) {},
+        .description = [](void*, wl_output*, const char*) {},
+    };
+    wl_output_add_listener(output.output, &listener, &output);
+    if (outputManager_)
+        watchXdgOutput(output);
+}
+
+void WaylandGlobals::watchXdgOutput(WaylandOutput& output) {
+    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(outputManager_, output.output);
+    static const zxdg_output_v1_listener listener = {
+        .logical_position =
+            [](void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+                outputOf(data).place.logical.x = x;
+                outputOf(data).place.logical.y = y;
+            },
+        .logical_size =
+            [](void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+                outputOf(data).place.logical.width = width;
+                outputOf(data).place.logical.height = height;
+                outputOf(data).hasLogicalSize = true;
+            },
+        .done = [](void*, zxdg_output_v1*) {},
+        .name = [](void*, zxdg_output_v1*, const char*) {},
+        .description = [](void*, zxdg_output_v1*, const char*) {},
+    };
+    zxdg_output_v1_add_listener(output.xdgOutput, &listener, &output);
+}
+
+// Without xdg-output, an output's logical size is its mode's over its scale.
+void WaylandGlobals::described(WaylandOutput& output) {
+    if (!output.hasLogicalSize) {
+        output.place.logical.width = output.modeWidth / output.place.scale;
+        output.place.logical.height = output.modeHeight / output.place.scale;
+    }
+    if (output.place.logical.width < 1 || output.place.logical.height < 1)
+        return;
+    const bool first = !output.ready;
+    output.ready = true;
+    if (first && onOutputReady)
+        onOutputReady(output);
+    else if (!first && onOutputChanged)
+        onOutputChanged(output);
+}

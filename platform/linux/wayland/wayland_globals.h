@@ -1,0 +1,75 @@
+#pragma once
+
+// The compositor's globals the saver uses, bound in one registry listener: the compositor, the
+// shells, xdg-output for where each output lies, the seat and every output, also those added
+// and removed while the saver runs.
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "platform/linux/wayland/output_layout.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+class WaylandGlobals;
+
+struct WaylandOutput {
+    WaylandGlobals* globals = nullptr;
+    std::uint32_t globalName = 0;
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
+    // Where the compositor puts it; without xdg-output every output is at (0, 0).
+    OutputPlace place;
+    int modeWidth = 0, modeHeight = 0;  // pixels, before the output's scale
+    bool hasLogicalSize = false;
+    // Set once the compositor has described it.
+    bool ready = false;
+};
+
+class WaylandGlobals {
+  public:
+    explicit WaylandGlobals(wl_display* display);
+    ~WaylandGlobals();
+    WaylandGlobals(const WaylandGlobals&) = delete;
+    WaylandGlobals& operator=(const WaylandGlobals&) = delete;
+
+    wl_display* display() const { return display_; }
+    wl_compositor* compositor() const { return compositor_; }
+    zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+    xdg_wm_base* windowManager() const { return windowManager_; }
+    // Binds the seat, once; null when there is none. Its capabilities come only once, right
+    // after binding, so whoever listens binds it.
+    wl_seat* bindSeat();
+    std::list<WaylandOutput>& outputs() { return outputs_; }
+
+    // Told when an output is ready, when a ready one changes (its scale, say), and just before
+    // one goes (the object is still valid).
+    std::function<void(WaylandOutput&)> onOutputReady;
+    std::function<void(WaylandOutput&)> onOutputChanged;
+    std::function<void(WaylandOutput&)> onOutputGone;
+
+    // The output has sent all it has to say (wl_output.done).
+    void described(WaylandOutput& output);
+
+  private:
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
+    static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
+    void addOutput(std::uint32_t name, std::uint32_t version);
+    void watchXdgOutput(WaylandOutput& output);
+
+    wl_display* display_;
+    wl_registry* registry_;
+    wl_compositor* compositor_ = nullptr;
+    zwlr_layer_shell_v1* layerShell_ = nullptr;
+    xdg_wm_base* windowManager_ = nullptr;
+    zxdg_output_manager_v1* outputManager_ = nullptr;
+    std::uint32_t seatName_ = 0, seatVersion_ = 0;
+    wl_seat* seat_ = nullptr;
+    std::list<WaylandOutput> outputs_;
+};

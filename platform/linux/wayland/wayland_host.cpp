@@ -1,0 +1,318 @@
+#include "platform/linux/wayland/wayland_host.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/linux/host/saver_session.h"
+#include "platform/linux/process/stop_signals.h"
+#include "platform/linux/wayland/egl_window.h"
+#include "platform/linux/wayland/seat_input.h"
+#include "platform/linux/wayland/wayland_globals.h"
+#include "platform/screensaver.h"
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(wl_display* display) const { wl_display_disconnect(display); }
+};
+
+struct EglTerminator {
+    void operator()(void* display) const {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglTerminate(display);
+    }
+};
+using EglDisplay = std::unique_ptr<void, EglTerminator>;
+
+std::string compositorName() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name && *name ? name : "wayland-0";
+}
+
+// EGL on the compositor's display, with desktop OpenGL (Mesa's compatibility profile, which
+// keeps the saver's OpenGL 1.1 drawing); null, having said why, when there is none.
+EglDisplay openEgl(wl_display* display) {
+    const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay egl = getPlatformDisplay
+                         ? getPlatformDisplay(EGL_PLATFORM_WAYLAND_EXT, display, nullptr)
+                         : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(display));
+    EGLint major = 0, minor = 0;
+    if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, &major, &minor)) {
+        std::fprintf(stderr, "glowmites: no EGL for the Wayland compositor \"%s\"\n",
+                     compositorName().c_str());
+        return nullptr;
+    }
+    EglDisplay owned(egl);
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        std::fprintf(stderr,
+                     "glowmites: EGL on the Wayland compositor \"%s\" offers no desktop OpenGL\n",
+                     compositorName().c_str());
+        return nullptr;
+    }
+    return owned;
+}
+
+class WaylandHost {
+  public:
+    WaylandHost(WaylandGlobals& globals, const Invocation& invocation)
+        : globals_(globals),
+          invocation_(invocation),
+          role_(invocation.mode == RunMode::OwnWindow ? SurfaceRole::Window
+                : globals.layerShell()                ? SurfaceRole::Layer
+                                                      : SurfaceRole::FullScreen) {}
+
+    // Shows a surface on every output (or the saver's own window) and waits until the
+    // compositor has configured them all; false, having said why, when it cannot.
+    bool showSurfaces();
+    // The exit status: 0 when the saver ran until it was ended, 1 when the compositor went.
+    int run(EGLDisplay egl, StopSignals& stopSignals);
+
+  private:
+    void addSurface(WaylandOutput* output);
+    void dropSurfaces();
+    bool dispatchArrived(short events);
+    void send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        ScreenSaverProc(window_.get(), message, wParam, lParam);
+    }
+    std::optional<CursorPosition> originOf(wl_surface* surface) const;
+
+    WaylandGlobals& globals_;
+    const Invocation& invocation_;
+    SurfaceRole role_;
+    OutputSurfaces surfaces_;
+    std::unique_ptr<WaylandWindow> window_;
+    std::unique_ptr<SeatInput> input_;
+    bool surfacesChanged_ = false;
+};
+
+void WaylandHost::addSurface(WaylandOutput* output) {
+    surfaces_.push_back(
+        std::make_unique<OutputSurface>(globals_, output, role_, invocation_.layer));
+    surfacesChanged_ = true;
+}
+
+std::optional<CursorPosition> WaylandHost::originOf(wl_surface* surface) const {
+    for (const auto& output : surfaces_) {
+        if (output->surface() == surface) {
+            const Rect at = output->place().logical;
+            return CursorPosition{at.x, at.y};
+        }
+    }
+    return std::nullopt;
+}
+
+bool WaylandHost::showSurfaces() {
+    if (role_ == SurfaceRole::Window) {
+        addSurface(nullptr);
+    } else {
+        for (WaylandOutput& output : globals_.outputs()) {
+            if (output.ready)
+                addSurface(&output);
+        }
+        if (surfaces_.empty()) {
+            std::fprintf(stderr, "glowmites: the Wayland compositor \"%s\" has no output\n",
+                         compositorName().c_str());
+            return false;
+        }
+        globals_.onOutputReady = [this](WaylandOutput& output) { addSurface(&output); };
+        globals_.onOutputChanged = [this](WaylandOutput& output) {
+            for (const auto& surface : surfaces_) {
+                if (surface->output() == &output)
+                    surface->followOutput();
+            }
+            surfacesChanged_ = true;
+        };
+        globals_.onOutputGone = [this](WaylandOutput& output) {
+            surfaces_.remove_if([&](const auto& surface) { return surface->output() == &output; });
+            surfacesChanged_ = true;
+        };
+    }
+    const auto allConfigured = [&] {
+        return std::all_of(surfaces_.begin(), surfaces_.end(),
+                           [](const auto& s) { return s->configured() || s->closed(); });
+    };
+    while (!allConfigured()) {
+        if (wl_display_dispatch(globals_.display()) < 0) {
+            std::fprintf(stderr, "glowmites: lost the connection to the Wayland compositor\n");
+            return false;
+        }
+    }
+    dropSurfaces();
+    if (surfaces_.empty()) {
+        std::fputs("glowmites: the Wayland compositor closed the saver's surfaces at once\n",
+                   stderr);
+        return false;
+    }
+
+    const bool fullScreen = role_ != SurfaceRole::Window;
+    const bool takesInput =
+        !(role_ == SurfaceRole::Layer && invocation_.layer == ShellLayer::Background);
+    saverSession.policy = !takesInput  ? InputPolicy::IgnoreInput
+                          : fullScreen ? InputPolicy::CloseOnAnyInput
+                                       : InputPolicy::CloseOnKey;
+    wl_seat* seat = takesInput ? globals_.bindSeat() : nullptr;
+    if (seat) {
+        input_ = std::make_unique<SeatInput>(seat, fullScreen);
+        input_->originOf = [this](wl_surface* surface) { return originOf(surface); };
+        input_->pointerArrived = [](CursorPosition at) { saverSession.cursorAtStart = at; };
+        input_->send = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+            send(message, wParam, lParam);
+        };
+    }
+    return true;
+}
+
+// Surfaces the compositor closed go. A window asked to close closes the run.
+void WaylandHost::dropSurfaces() {
+    const std::size_t before = surfaces_.size();
+    const bool windowClosed = std::any_of(surfaces_.begin(), surfaces_.end(), [&](const auto& s) {
+        return s->closed() && role_ != SurfaceRole::Layer;
+    });
+    surfaces_.remove_if([](const auto& surface) { return surface->closed(); });
+    if (surfaces_.size() != before)
+        surfacesChanged_ = true;
+    if (windowClosed && window_)
+        send(WM_CLOSE);
+}
+
+// Reads and handles what the compositor sent, when `events` say there is some; false when the
+// connection is gone.
+bool WaylandHost::dispatchArrived(short events) {
+    wl_display* display = globals_.display();
+    if (events & (POLLERR | POLLHUP | POLLNVAL)) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    if (events & POLLIN) {
+        if (wl_display_read_events(display) < 0)
+            return false;
+    } else {
+        wl_display_cancel_read(display);
+    }
+    return wl_display_dispatch_pending(display) >= 0;
+}
+
+int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
+    std::vector<OutputPlace> places;
+    for (const auto& surface : surfaces_)
+        places.push_back(surface->place());
+    window_ = std::make_unique<WaylandWindow>(egl, layoutOf(places), surfaces_);
+    send(WM_CREATE);
+    stopSignals.handOverToLoop();
+
+    wl_display* display = globals_.display();
+    int status = 0;
+    while (!saverSession.closeRequested) {
+        if (stopSignals.takeArrived())
+            break;
+        if (wl_display_dispatch_pending(display) < 0) {
+            status = 1;
+            break;
+        }
+        dropSurfaces();
+        if (surfacesChanged_) {
+            surfacesChanged_ = false;
+            window_->surfacesChanged();
+        }
+        // The run ends when the compositor has closed every surface.
+        if (saverSession.closeRequested || (surfaces_.empty() && role_ == SurfaceRole::Layer))
+            break;
+        for (const UINT_PTR id : takeDueTimers(*window_, PeriodicTimer::Clock::now()))
+            send(WM_TIMER, id);
+
+        if (wl_display_prepare_read(display) != 0)
+            continue;  // events arrived meanwhile: handle them first
+        pollfd waits[] = {{wl_display_get_fd(display), POLLIN, 0}, {stopSignals.fd(), POLLIN, 0}};
+        if (wl_display_flush(display) < 0 && errno == EAGAIN)
+            waits[0].events |= POLLOUT;
+        int timeout = -1;
+        if (const auto tick = nextTimerTick(*window_)) {
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(*tick - PeriodicTimer::Clock::now());
+            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+        }
+        if (poll(waits, 2, timeout) < 0) {
+            wl_display_cancel_read(display);
+            continue;
+        }
+        if (!dispatchArrived(waits[0].revents)) {
+            status = 1;
+            break;
+        }
+    }
+    if (status == 1)
+        std::fputs("glowmites: lost the connection to the Wayland compositor\n", stderr);
+    send(WM_DESTROY);
+    window_.reset();
+    input_.reset();
+    surfaces_.clear();
+    wl_display_flush(display);
+    return status;
+}
+
+}  // namespace
+
+int runWaylandSaver(const Invocation& invocation) {
+    // From the very start: a saver asked to go while it starts goes at once.
+    StopSignals stopSignals;
+    const std::unique_ptr<wl_display, DisplayCloser> display(wl_display_connect(nullptr));
+    if (!display) {
+        std::fprintf(stderr, "glowmites: cannot connect to the Wayland compositor \"%s\"\n",
+                     compositorName().c_str());
+        return 1;
+    }
+    WaylandGlobals globals(display.get());
+    // The globals, then what each output says of itself, then what xdg-output adds.
+    for (int i = 0; i < 3; ++i) {
+        if (wl_display_roundtrip(display.get()) < 0) {
+            std::fputs("glowmites: lost the connection to the Wayland compositor\n", stderr);
+            return 1;
+        }
+    }
+    if (!globals.compositor() || (!globals.layerShell() && !globals.windowManager())) {
+        std::fprintf(stderr,
+                     "glowmites: the Wayland compositor \"%s\" has neither a layer shell nor "
+                     "xdg-shell to show the saver with\n",
+                     compositorName().c_str());
+        return 1;
+    }
+    const bool needsLayerShell = invocation.layer != ShellLayer::Overlay;
+    if (needsLayerShell && !globals.layerShell()) {
+        std::fprintf(stderr,
+                     "glowmites: the Wayland compositor \"%s\" has no layer shell for -layer "
+                     "background\n",
+                     compositorName().c_str());
+        return 1;
+    }
+    if (invocation.mode == RunMode::OwnWindow && !globals.windowManager()) {
+        std::fprintf(stderr,
+                     "glowmites: the Wayland compositor \"%s\" has no xdg-shell for a window\n",
+                     compositorName().c_str());
+        return 1;
+    }
+    const EglDisplay egl = openEgl(display.get());
+    if (!egl)
+        return 1;
+    if (!exactPixelFormat(egl.get(), eglConfigs(egl.get()), saverPixelFormat)) {
+        std::fprintf(stderr,
+                     "glowmites: EGL on the Wayland compositor \"%s\" has no configuration of "
+                     "8-bit red, green and blue without alpha\n",
+                     compositorName().c_str());
+        return 1;
+    }
+
+    WaylandHost host(globals, invocation);
+    if (!host.showSurfaces())
+        return 1;
+    return host.run(egl.get(), stopSignals);
+}

@@ -1,0 +1,329 @@
+// The saver on real Wayland compositors: headless sway, whose layer shell it covers every output
+// with, and headless weston, which has no layer shell. What it shows, how input, signals and
+// outputs that come and go affect it, and how an idle daemon runs it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/combined_settings.h"
+#include "support/eventually.h"
+#include "support/wayland_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The sanitized build runs the saver several times slower; its deadlines stretch to match.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int slowdown = 4;
+#else
+constexpr int slowdown = 1;
+#endif
+
+constexpr std::chrono::milliseconds within(std::chrono::milliseconds deadline) {
+    return deadline * slowdown;
+}
+
+bool showsScene(const WaylandSession& session, const std::string& output,
+                std::chrono::milliseconds timeout = within(5s)) {
+    return eventually(
+        [&] { return session.screenshot(output).litColouredPixels() >= litPixelsOfAScene; },
+        timeout, 100ms);
+}
+
+// Sends SIGTERM and checks that the saver ends at once, and with nothing to say unless
+// `quiet` is false.
+void endsOnSigterm(ChildProcess& saver, bool quiet = true) {
+    ASSERT_TRUE(saver.running()) << saver.errorOutput();
+    const auto sent = Clock::now();
+    saver.signal(SIGTERM);
+    EXPECT_EQ(saver.waitForExit(within(5s)), 0);
+    EXPECT_LE(Clock::now() - sent, within(1s));
+    if (quiet) {
+        EXPECT_EQ(saver.errorOutput(), "");
+    }
+}
+
+// A keyboard (wtype's) that is there from now on and types a key after `delay`: a real keyboard
+// is there before the saver starts, and one that came later would race the saver taking it.
+std::unique_ptr<ChildProcess> keyAfter(const WaylandSession& session,
+                                       std::chrono::milliseconds delay = 3s) {
+    return session.start({"wtype", "-s", std::to_string(delay.count()), "a"});
+}
+
+// Waits for the key of `keyAfter`, typed by now.
+void waitForKey(ChildProcess& keyboard) {
+    ASSERT_EQ(keyboard.waitForExit(15s), 0) << keyboard.errorOutput();
+}
+
+// The tests' virtual pointer, run from the session's folder.
+std::vector<std::string> pointer(std::vector<std::string> args) {
+    args.insert(args.begin(), "glowmites-test-pointer");
+    return args;
+}
+
+TEST(SaverOnSway, CoversEveryOutputWithOnePartOfOneScene) {
+    const WaylandSession sway(Compositor::Sway,
+                              {"output HEADLESS-1 mode 640x480 position 0 0",
+                               "output HEADLESS-2 mode 640x480 position 640 0"},
+                              2);
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// What the Wayland host is picked for: a full-screen saver or a window of its own on a
+// Wayland session, or -wayland and -layer anywhere.
+TEST(SaverOnSway, StartsOnTheCompositorForTheModesThatDrawThere) {
+    const WaylandSession sway;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/s"}, {"-wayland"}, {"-layer", "overlay"}}) {
+        SCOPED_TRACE(args[0]);
+        auto saver = sway.startSaver(args);
+        ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+        endsOnSigterm(*saver);
+        ASSERT_TRUE(
+            eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
+    }
+}
+
+struct EndingInput {
+    const char* name;
+    std::vector<std::string> pointerCommand;  // none: a key
+};
+
+void PrintTo(const EndingInput& input, std::ostream* out) {
+    *out << input.name;
+}
+
+class InputOnSway : public testing::TestWithParam<EndingInput> {};
+
+TEST_P(InputOnSway, EndsTheSaverAtOnce) {
+    const WaylandSession sway;
+    const bool byKey = GetParam().pointerCommand.empty();
+    auto keyboard = byKey ? keyAfter(sway) : nullptr;
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    if (byKey)
+        waitForKey(*keyboard);
+    else
+        ASSERT_EQ(sway.run(GetParam().pointerCommand), 0);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
+    EXPECT_EQ(saver->errorOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputOnSway,
+                         testing::Values(EndingInput{"Key", {}},
+                                         EndingInput{"Button", pointer({"click"})},
+                                         EndingInput{"Wheel", pointer({"wheel"})},
+                                         EndingInput{"Motion", pointer({"move", "40", "-30"})}),
+                         [](const testing::TestParamInfo<EndingInput>& info) {
+                             return info.param.name;
+                         });
+
+// The tool's pointer comes in over the saver, then moves by 3 and 4 pixels.
+TEST(SaverOnSway, ThePointerComingInOrJitteringIsNoInput) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.run(pointer({"move", "3", "-4"})), 0);
+    std::this_thread::sleep_for(300ms);
+    endsOnSigterm(*saver);
+}
+
+TEST(SaverOnSway, CoversOutputsAddedWhileItRuns) {
+    const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 640x480 position 0 0"});
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.swaymsg({"create_output"}), 0);
+    ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-2", "mode", "800x600"}), 0);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// The saver runs in a sway nested in another, whose two outputs are windows side by side on
+// the outer one's output; closing one window removes that output.
+TEST(SaverOnSway, RunsOnWhenAnOutputIsRemoved) {
+    const WaylandSession outer(Compositor::Sway, {"output HEADLESS-1 mode 1280x480"});
+    const WaylandSession sway(Compositor::Sway, {}, 2, &outer);
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(outer.swaymsg({"[title=\"wlroots - WL-2\"]", "kill"}), 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+TEST(SaverOnSway, FollowsTheOutputScale) {
+    const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 800x600 scale 2"});
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    EXPECT_EQ(sway.screenshot("HEADLESS-1").width, 800);
+    ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "1"}), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// What the README tells a sway user to add: swayidle starts the saver, and input ends it.
+TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
+    const WaylandSession sway;
+    auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland"});
+    auto keyboard = keyAfter(sway, 5s);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1", within(4s))) << idle->errorOutput();
+    waitForKey(*keyboard);
+    // Gone at once; swayidle starts it again a second after the last input.
+    EXPECT_TRUE(eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; },
+                           within(2s), 50ms));
+    EXPECT_TRUE(idle->running());
+}
+
+// As a lock screen runs it, below its own surface: input is the lock screen's, and only a
+// signal ends the saver.
+TEST(SaverOnSway, OnTheBackgroundLayerLeavesInputAlone) {
+    const WaylandSession sway;
+    auto keyboard = keyAfter(sway);
+    auto saver = sway.startSaver({"-layer", "background"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    waitForKey(*keyboard);
+    ASSERT_EQ(sway.run(pointer({"click"})), 0);
+    std::this_thread::sleep_for(300ms);
+    endsOnSigterm(*saver);
+}
+
+// A surface the compositor does not show gets no frame callbacks; the saver must not wait for
+// them.
+TEST(SaverOnSway, AHiddenWindowNeitherHangsNorStops) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland", "-window"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "move", "scratchpad"}), 0);
+    std::this_thread::sleep_for(1500ms);
+    endsOnSigterm(*saver);
+}
+
+TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
+    const WaylandSession sway;
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "key" : "closed by sway");
+        auto keyboard = byKey ? keyAfter(sway) : nullptr;
+        auto saver = sway.startSaver({"-window", "-wayland"});
+        ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+        if (byKey)
+            waitForKey(*keyboard);
+        else
+            ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "kill"}), 0);
+        EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+        EXPECT_EQ(saver->errorOutput(), "");
+    }
+}
+
+TEST(SaverOnSway, EndsWhenTheCompositorClosesItsSurfacesOrGoesAway) {
+    const struct {
+        const char* name;
+        bool killed;  // else every output goes, and the saver's surfaces with them
+        int status;
+        const char* says;
+    } cases[] = {{"closed", false, 0, ""},
+                 {"gone", true, 1, "glowmites: lost the connection to the Wayland compositor\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WaylandSession outer;
+        WaylandSession sway(Compositor::Sway, {}, 2, &outer);
+        auto saver = sway.startSaver({"-wayland"});
+        ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+        const auto ended = Clock::now();
+        if (c.killed)
+            sway.kill();
+        else
+            ASSERT_EQ(outer.swaymsg({"[title=\"^wlroots - WL-\"]", "kill"}), 0);
+        EXPECT_EQ(saver->waitForExit(within(5s)), c.status);
+        EXPECT_LE(Clock::now() - ended, within(1s));
+        EXPECT_EQ(saver->errorOutput(), c.says);
+    }
+}
+
+// ---- Settings that multiply ----------------------------------------------------------------
+
+class CombinedSettingsOnSway : public testing::TestWithParam<SettingsCombination> {};
+
+TEST_P(CombinedSettingsOnSway, AKeyOrSigtermEndsTheSaverWithinASecond) {
+    const WaylandSession sway;
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "key" : "SIGTERM");
+        // The key comes after the warm-up, long enough for the Tails to grow to full length.
+        auto keyboard = byKey ? keyAfter(sway, 2500ms) : nullptr;
+        auto saver = sway.startSaver({"-wayland"}, registryFileWith(GetParam().values));
+        if (!byKey)
+            std::this_thread::sleep_for(2500ms);
+        ASSERT_TRUE(saver->running()) << saver->errorOutput();
+        if (byKey)
+            waitForKey(*keyboard);
+        else
+            saver->signal(SIGTERM);
+        const auto sent = Clock::now();
+        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+        const auto took = std::chrono::duration<double>(Clock::now() - sent);
+        EXPECT_LE(took, within(1s));
+        std::printf("%s: ended %.3f s after the %s\n", GetParam().name, took.count(),
+                    byKey ? "key" : "signal");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOnSway, testing::ValuesIn(hostileCombinations()),
+                         [](const testing::TestParamInfo<SettingsCombination>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- Without a layer shell -----------------------------------------------------------------
+
+TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
+    const WaylandSession weston(Compositor::Weston);
+    auto saver = weston.startSaver({"-wayland"});
+    EXPECT_TRUE(
+        eventually([&] { return weston.screenshot().litColouredPixels() >= litPixelsOfAScene; },
+                   within(10s), 200ms))
+        << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
+// ---- Runs that cannot start ----------------------------------------------------------------
+
+TEST(SaverOnWayland, RunsThatCannotStartSayWhy) {
+    const WaylandSession weston(Compositor::Weston);
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"-wayland"},
+         {"WAYLAND_DISPLAY=no-such-compositor"},
+         1,
+         "cannot connect to the Wayland compositor \"no-such-compositor\""},
+        {{"-layer", "background"}, {}, 1, "has no layer shell for -layer background"},
+        {{"-wayland"}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"}, 1, "no EGL"},
+        {{"-wayland", "-root"}, {}, 2, "not on an X window"},
+        {{"-layer", "top"}, {}, 2, "\"top\" is not a layer"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), c.environment.begin(), c.environment.end());
+        argv.push_back(weston.program());
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto saver = weston.start(argv);
+        EXPECT_EQ(saver->waitForExit(within(5s)), c.status) << c.args[0];
+        EXPECT_NE(saver->errorOutput().find(c.says), std::string::npos)
+            << c.args[0] << ": " << saver->errorOutput();
+    }
+}
+
+}  // namespace

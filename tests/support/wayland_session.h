@@ -1,0 +1,71 @@
+#pragma once
+
+// A private Wayland compositor for tests of the saver on Wayland: headless sway (with the layer
+// shell) or headless weston (without it), drawing with pixman. Each session has its own runtime
+// folder and socket, so no real session is ever touched. Compositors refuse to run as root, so
+// when the tests run as root the compositor, the saver and every tool run as "nobody", on a
+// copy of the saver in the session's folder, which that user can reach wherever the build is.
+// (This file is compiled with each test that uses it, which defines GLOWMITES_PROGRAM and
+// GLOWMITES_TEST_POINTER.)
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/screenshot.h"
+
+enum class Compositor { Sway, Weston };
+
+class WaylandSession {
+  public:
+    // Starts the compositor, with `outputs` outputs and `swayConfig` added to sway's
+    // configuration (output modes, positions, scales), and returns once it takes clients;
+    // throws when it cannot. A sway `nestedIn` another runs in windows there, one per output
+    // ("wlroots - WL-1", ...): unlike headless outputs, which sway 1.7 can neither disable nor
+    // unplug, they go when their windows are closed.
+    explicit WaylandSession(Compositor compositor = Compositor::Sway,
+                            const std::vector<std::string>& swayConfig = {}, int outputs = 1,
+                            const WaylandSession* nestedIn = nullptr);
+    ~WaylandSession();
+    WaylandSession(const WaylandSession&) = delete;
+    WaylandSession& operator=(const WaylandSession&) = delete;
+
+    // The copy of the saver, on the session's PATH, and of the tests' virtual pointer tool
+    // (built with the tests, which define where both are).
+    const std::string& program() const { return program_; }
+    const std::string& pointerTool() const { return pointerTool_; }
+
+    // `argv` as the session's user, in the session's environment plus `environment`.
+    std::vector<std::string> command(const std::vector<std::string>& argv,
+                                     const ChildProcess::Environment& environment = {}) const;
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
+                                        const ChildProcess::Environment& environment = {}) const;
+    // Runs `argv` to its end; its exit status.
+    int run(const std::vector<std::string>& argv) const;
+
+    // The saver with `args`, its settings read from an empty settings folder, or from the
+    // registry file `registry` when one is given.
+    std::unique_ptr<ChildProcess> startSaver(
+        const std::vector<std::string>& args, const std::string& registry = "",
+        const ChildProcess::Environment& environment = {}) const;
+
+    // Ends the compositor at once, as a crash would: its clients lose their connection.
+    void kill();
+
+    // sway only: a swaymsg command; its exit status.
+    int swaymsg(const std::vector<std::string>& args) const;
+    // What output `name` shows (grim, sway only), or, with weston, the whole screen.
+    Screenshot screenshot(const std::string& name = "HEADLESS-1") const;
+
+  private:
+    std::string root_;  // the session's folder, removed afterwards
+    std::string runtimeDir_, home_, configHome_, program_, pointerTool_;
+    std::string socket_, swaySocket_;
+    bool asNobody_ = false;
+    Compositor compositor_;
+    std::unique_ptr<ChildProcess> server_;
+};
+
+// Enough glowing pixels to be the scene rather than a stray one.
+inline constexpr int litPixelsOfAScene = 50;
