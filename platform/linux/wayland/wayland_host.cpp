@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/host/saver_session.h"
+#include "platform/linux/host/software_rasteriser.h"
 #include "platform/linux/process/stop_signals.h"
 #include "platform/linux/wayland/egl_window.h"
 #include "platform/linux/wayland/seat_input.h"
@@ -60,6 +63,28 @@ EglDisplay openEgl(wl_display* display) {
         return nullptr;
     }
     return owned;
+}
+
+// Whether a graphics device offers rendering (a DRM render node); without one Mesa draws in
+// software.
+bool hasRenderNode() {
+    for (int node = 128; node < 192; ++node) {
+        if (access(("/dev/dri/renderD" + std::to_string(node)).c_str(), R_OK | W_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The scene the outputs known at start span; a single 1×1 scene without any.
+SceneLayout sceneOfOutputs(WaylandGlobals& globals) {
+    std::vector<OutputPlace> places;
+    for (const WaylandOutput& output : globals.outputs()) {
+        if (output.ready)
+            places.push_back(output.place);
+    }
+    if (places.empty())
+        places.push_back({{0, 0, 1, 1}, 1});
+    return layoutOf(places);
 }
 
 class WaylandHost {
@@ -300,6 +325,9 @@ int runWaylandSaver(const Invocation& invocation) {
                      compositorName().c_str());
         return 1;
     }
+    // Before EGL makes Mesa's screen, which reads the rasteriser's thread count.
+    const SceneLayout scene = sceneOfOutputs(globals);
+    chooseSoftwareRasteriserThreads(scene.pixelWidth(), scene.pixelHeight(), !hasRenderNode());
     const EglDisplay egl = openEgl(display.get());
     if (!egl)
         return 1;
