@@ -32,7 +32,10 @@ const SettingValue settingValues[settingValueCount] = {
     {"glow_factor", StoredForm::Tenths, &Settings::glow_factor, IDC_GLOW_FACTOR, {10, 100}},
     {"wind_speed", StoredForm::Tenths, &Settings::wind_speed, IDC_WIND_SPEED, {0, 300}},
     {"draw_bait", StoredForm::Flag, &Settings::draw_bait, IDC_DRAW_BAIT, {0, 1}},
-    {"fast_forward", StoredForm::Count, &Settings::fast_forward, IDC_FAST_FORWARD,
+    {"fast_forward",
+     StoredForm::Count,
+     &Settings::fast_forward,
+     IDC_FAST_FORWARD,
      {1, maxSubStepsPerFrame}},
     {"fps", StoredForm::Whole, &fps, IDC_FPS, {1, 1000 / USER_TIMER_MINIMUM}},
 };
@@ -47,9 +50,12 @@ std::string modeValueName(const char* format, int key) {
 
 double scaleOf(StoredForm form) {
     switch (form) {
-        case StoredForm::Tenths: return 10;
-        case StoredForm::Hundredths: return 100;
-        default: return 1;
+        case StoredForm::Tenths:
+            return 10;
+        case StoredForm::Hundredths:
+            return 100;
+        default:
+            return 1;
     }
 }
 
@@ -62,8 +68,12 @@ const SettingValue* findSettingValue(const char* name) {
     return nullptr;
 }
 
-std::string baitModeValueName(int key) { return modeValueName("bmode%d", key); }
-std::string majorModeValueName(int key) { return modeValueName("smode%d", key); }
+std::string baitModeValueName(int key) {
+    return modeValueName("bmode%d", key);
+}
+std::string majorModeValueName(int key) {
+    return modeValueName("smode%d", key);
+}
 
 int baitModeDialogId(int key) {
     return key >= 1 && key < modeKeyCount ? IDC_WEIGHT_NORMAL + key - 1 : 0;
@@ -73,9 +83,11 @@ int majorModeDialogId(int key) {
 }
 
 std::int32_t toStored(double value, StoredForm form) {
-    if (form == StoredForm::Flag) return value != 0 ? 1 : 0;
+    if (form == StoredForm::Flag)
+        return value != 0 ? 1 : 0;
     const double scaled = value * scaleOf(form);
-    if (std::isnan(scaled)) return 0;
+    if (std::isnan(scaled))
+        return 0;
     // A product within rounding error of a whole number is that number: 0.29 * 100 is
     // 28.999999999999996 and must store 29. Real fractions (22.5) still truncate.
     const double nearest = std::round(scaled);
@@ -83,13 +95,16 @@ std::int32_t toStored(double value, StoredForm form) {
     const double whole = std::fabs(scaled - nearest) <= tolerance ? nearest : std::trunc(scaled);
     constexpr double lowest = std::numeric_limits<std::int32_t>::min();
     constexpr double highest = std::numeric_limits<std::int32_t>::max();
-    if (whole <= lowest) return std::numeric_limits<std::int32_t>::min();
-    if (whole >= highest) return std::numeric_limits<std::int32_t>::max();
+    if (whole <= lowest)
+        return std::numeric_limits<std::int32_t>::min();
+    if (whole >= highest)
+        return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(whole);
 }
 
 double fromStored(std::int32_t stored, StoredForm form) {
-    if (form == StoredForm::Flag) return stored == 1 ? 1 : 0;
+    if (form == StoredForm::Flag)
+        return stored == 1 ? 1 : 0;
     return stored / scaleOf(form);
 }
 
@@ -124,9 +139,11 @@ void setSetting(const SettingValue& value, Settings& settings, double v) {
 void setDefaultWeights(WeightedTable& baitModeWeights, WeightedTable& majorModeWeights) {
     baitModeWeights.clear();
     majorModeWeights.clear();
-    for (int key = 0; key < modeKeyCount; ++key) baitModeWeights.append(key, 10);
+    for (int key = 0; key < modeKeyCount; ++key)
+        baitModeWeights.append(key, 10);
     baitModeWeights.setWeight(1, 20);
     baitModeWeights.setWeight(5, 15);
-    for (int key = 0; key < modeKeyCount; ++key) majorModeWeights.append(key, 10);
+    for (int key = 0; key < modeKeyCount; ++key)
+        majorModeWeights.append(key, 10);
     majorModeWeights.setWeight(1, 5);
 }

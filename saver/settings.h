@@ -18,17 +18,17 @@ struct Settings {
     std::int32_t maxbaits = 5;
     std::int32_t minmites = 100;
     std::int32_t maxmites = 175;
-    double fsize = 1.5;        // arrow size, scene units
-    double bspeed = 50;        // Bait speed limit per axis
-    double baccel = 600;       // Bait acceleration
-    double fspeed = 100;       // Glowmite speed limit per axis
-    double faccel = 300;       // Glowmite acceleration
-    double hue_rate = 15;      // degrees per second
-    double tail_length = 2.25; // seconds a Tail sample lives
-    double tail_width = 2.5;   // half-width of a Tail
-    double tail_opaq = 0.6;    // highest Tail opacity
-    double glow_factor = 2.0;  // width factor of glowing Tail samples
-    double wind_speed = 3.0;   // limit of each wind component
+    double fsize = 1.5;         // arrow size, scene units
+    double bspeed = 50;         // Bait speed limit per axis
+    double baccel = 600;        // Bait acceleration
+    double fspeed = 100;        // Glowmite speed limit per axis
+    double faccel = 300;        // Glowmite acceleration
+    double hue_rate = 15;       // degrees per second
+    double tail_length = 2.25;  // seconds a Tail sample lives
+    double tail_width = 2.5;    // half-width of a Tail
+    double tail_opaq = 0.6;     // highest Tail opacity
+    double glow_factor = 2.0;   // width factor of glowing Tail samples
+    double wind_speed = 3.0;    // limit of each wind component
     bool draw_bait = false;
 };
 

@@ -89,9 +89,9 @@ TEST(ProgramCommands, ManualPageNamesEveryOption) {
                            (option.name.starts_with("bmode") || option.name.starts_with("smode"));
         EXPECT_TRUE(named) << option.name;
     }
-    for (const char* option : {"bmode0", "bmode7", "smode0", "smode7", "add-to-xscreensaver",
-                               "help", "version", "display", "visual", "install", "fps",
-                               "wayland", "layer"})
+    for (const char* option :
+         {"bmode0", "bmode7", "smode0", "smode7", "add-to-xscreensaver", "help", "version",
+          "display", "visual", "install", "fps", "wayland", "layer"})
         EXPECT_NE(page.str().find(roff(option)), std::string::npos) << option;
 }
 

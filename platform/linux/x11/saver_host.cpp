@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/linux/host/input_policy.h"
-#include "platform/linux/host/software_rasteriser.h"
 #include "platform/linux/host/saver_session.h"
+#include "platform/linux/host/software_rasteriser.h"
 #include "platform/linux/process/stop_signals.h"
 #include "platform/linux/x11/pixel_formats.h"
 #include "platform/linux/x11/window_manager_properties.h"
