@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "support/dialog_display.h"
 #include "support/full_filesystem.h"
 #include "support/temp_config.h"
+#include "support/xml_elements.h"
 #include "world/world.h"
 
 namespace {
@@ -794,33 +794,36 @@ struct PanelControl {
 };
 
 std::vector<PanelControl> panelControls() {
-    const std::string xml = readFile(XSCREENSAVER_XML);
-    auto attribute = [](const std::string& element, const std::string& name) {
-        std::smatch found;
-        std::regex_search(element, found, std::regex(" " + name + "=\"([^\"]*)\""));
-        return found[1].str();
-    };
     std::vector<PanelControl> controls;
-    const std::regex element("<(number|boolean) [^>]*>");
-    for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it) {
-        const std::string text = (*it)[0];
-        if ((*it)[1] == "boolean") {
-            controls.push_back({attribute(text, "id"), attribute(text, "arg-set"), true, 0});
+    for (const XmlElement& element :
+         xmlElements(readFile(XSCREENSAVER_XML), {"number", "boolean"})) {
+        const auto& a = element.attributes;
+        if (element.tag == "boolean") {
+            controls.push_back({a.at("id"), a.at("arg-set"), true, 0});
         } else {
-            const std::string arg = attribute(text, "arg");  // "-name %"
-            controls.push_back({attribute(text, "id"), arg.substr(0, arg.size() - 2), false,
-                                std::stoi(attribute(text, "default"))});
+            const std::string& arg = a.at("arg");  // "-name %"
+            controls.push_back(
+                {a.at("id"), arg.substr(0, arg.size() - 2), false, std::stoi(a.at("default"))});
         }
     }
     return controls;
 }
 
-// The command of Glowmites' entry in the list, as the daemon runs it.
+// `file` with `option` added after the entry's -root.
+std::string withOptionAfterRoot(std::string file, const std::string& option) {
+    const std::size_t root = file.find("glowmites -root");
+    if (root != std::string::npos)
+        file.insert(root + std::string("glowmites -root").size(), " " + option);
+    return file;
+}
+
+// The command of Glowmites' entry in the list, as the daemon runs it: up to the tab or the
+// backslash that ends it.
 std::string entryCommand(const std::string& file) {
-    std::smatch found;
-    if (!std::regex_search(file, found, std::regex(R"(glowmites -root[^\t\\]*)")))
+    const std::size_t start = file.find("glowmites -root");
+    if (start == std::string::npos)
         return {};
-    std::string command = found[0];
+    std::string command = file.substr(start, file.find_first_of("\t\\", start) - start);
     return command.substr(0, command.find_last_not_of(' ') + 1);
 }
 
@@ -1033,8 +1036,7 @@ TEST_F(DialogAndXScreenSaver, AListThatCannotBeChangedIsShownAndOkKeepsTheDialog
         const char* saveReason;
     } cases[] = {
         {"read-only", panelWrites({{"fsize", 20}}), 0444, nullptr, "it is read-only"},
-        {"an entry the saver cannot read",
-         std::regex_replace(panelWrites({}), std::regex("-root"), "-root -wibble"), 0644,
+        {"an entry the saver cannot read", withOptionAfterRoot(panelWrites({}), "-wibble"), 0644,
          "unknown option \"-wibble\"",
          "its entry for Glowmites cannot be read: unknown option \"-wibble\""},
     };

@@ -23,6 +23,7 @@
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
+#include "support/xml_elements.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -30,39 +31,11 @@ namespace {
 using namespace std::chrono_literals;
 using Attributes = std::map<std::string, std::string>;
 
-struct Element {
-    std::string tag;
-    Attributes attributes;
-};
-
 std::string readXml() {
     std::ifstream in(XSCREENSAVER_XML, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Every <tag .../> or <tag ...> of one of `tags`, with its attributes (name="value").
-std::vector<Element> elements(const std::string& xml, const std::vector<std::string>& tags) {
-    std::vector<Element> found;
-    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
-        const std::size_t nameEnd = xml.find_first_of(" \t\n/>", at + 1);
-        const std::string tag = xml.substr(at + 1, nameEnd - at - 1);
-        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
-            continue;
-        const std::string body = xml.substr(nameEnd, xml.find('>', nameEnd) - nameEnd);
-        Element element{tag, {}};
-        for (std::size_t equals = body.find("=\""); equals != std::string::npos;
-             equals = body.find("=\"", equals + 1)) {
-            const std::size_t nameStart = body.find_last_of(" \t\n", equals) + 1;
-            const std::size_t close = body.find('"', equals + 2);
-            element.attributes[body.substr(nameStart, equals - nameStart)] =
-                body.substr(equals + 2, close - equals - 2);
-            equals = close;
-        }
-        found.push_back(std::move(element));
-    }
-    return found;
 }
 
 // The option name of an arg="-name %".
@@ -83,7 +56,7 @@ std::vector<std::pair<std::string, std::int32_t>> settingsOf(std::vector<std::st
 TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
     const std::string xml = readXml();
     ASSERT_FALSE(xml.empty()) << XSCREENSAVER_XML;
-    const std::vector<Element> screensaver = elements(xml, {"screensaver"});
+    const std::vector<XmlElement> screensaver = xmlElements(xml, {"screensaver"});
     ASSERT_EQ(screensaver.size(), 1u);
     EXPECT_EQ(screensaver[0].attributes.at("name"), "glowmites");
     EXPECT_EQ(screensaver[0].attributes.at("gl"), "yes");
@@ -91,7 +64,7 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
     EXPECT_NE(xml.find("\"glowmites\u00a0/\u2060c\""), std::string::npos);
 
     std::multiset<std::string> offered;
-    for (const Element& number : elements(xml, {"number"})) {
+    for (const XmlElement& number : xmlElements(xml, {"number"})) {
         const Attributes& a = number.attributes;
         const std::string name = optionOf(a.at("arg"));
         SCOPED_TRACE(name);
@@ -112,7 +85,7 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
             EXPECT_EQ(settings[0].second, std::stoi(value));
         }
     }
-    const std::vector<Element> booleans = elements(xml, {"boolean"});
+    const std::vector<XmlElement> booleans = xmlElements(xml, {"boolean"});
     ASSERT_EQ(booleans.size(), 1u);
     const Attributes& flag = booleans[0].attributes;
     EXPECT_EQ(flag.at("_label"), "Draw baits");
@@ -181,11 +154,11 @@ TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
     for (const char* end : {"low", "high"}) {
         SCOPED_TRACE(end);
         std::vector<std::string> argv = {GLOWMITES_PROGRAM, "-root"};
-        for (const Element& number : elements(xml, {"number"})) {
+        for (const XmlElement& number : xmlElements(xml, {"number"})) {
             argv.push_back("-" + optionOf(number.attributes.at("arg")));
             argv.push_back(number.attributes.at(end));
         }
-        for (const Element& flag : elements(xml, {"boolean"}))
+        for (const XmlElement& flag : xmlElements(xml, {"boolean"}))
             argv.push_back(flag.attributes.at("arg-set"));
         ChildProcess saver(argv, {{"DISPLAY", server.display()},
                                   {"XSCREENSAVER_WINDOW", std::to_string(window)},
