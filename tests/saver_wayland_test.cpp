@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/combined_settings.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 #include "support/wayland_session.h"
 
@@ -19,17 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The sanitized build runs the saver several times slower; its deadlines stretch to match.
-#ifdef __SANITIZE_ADDRESS__
-constexpr int slowdown = 4;
-#else
-constexpr int slowdown = 1;
-#endif
-
-constexpr std::chrono::milliseconds within(std::chrono::milliseconds deadline) {
-    return deadline * slowdown;
-}
 
 bool showsScene(const WaylandSession& session, const std::string& output,
                 std::chrono::milliseconds timeout = within(5s)) {

@@ -25,6 +25,7 @@
 
 #include "support/child_process.h"
 #include "support/combined_settings.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
@@ -34,17 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The sanitized build runs the saver several times slower; its deadlines stretch to match.
-#ifdef __SANITIZE_ADDRESS__
-constexpr int slowdown = 4;
-#else
-constexpr int slowdown = 1;
-#endif
-
-constexpr std::chrono::milliseconds within(std::chrono::milliseconds deadline) {
-    return deadline * slowdown;
-}
 
 constexpr int screenWidth = 1024;
 constexpr int screenHeight = 768;
