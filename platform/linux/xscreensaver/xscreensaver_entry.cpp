@@ -51,38 +51,58 @@ bool isSettingOption(std::string_view word, bool* takesValue) {
     return *takesValue || name == "baits" || name == "no-baits";
 }
 
-}  // namespace
+// What the command of Glowmites' entry in the list says, or why it cannot be used. Its words
+// point into `entry`, which must outlive it.
+struct ReadEntry {
+    enum class Outcome { NotListed, Unusable, Listed } outcome = Outcome::NotListed;
+    ReadCommand read;
+    std::string reason;  // when unusable
+};
 
-EntrySettings entrySettings(std::string_view userFile) {
-    const ProgramsEntry entry = findProgramsEntry(userFile);
+ReadEntry readEntry(const ProgramsEntry& entry) {
     switch (entry.outcome) {
         case ProgramsEntry::Outcome::NotListed:
             return {};
         case ProgramsEntry::Outcome::Unparsable:
-            return {EntrySettings::Outcome::Unusable, {}, entry.reason};
+            return {ReadEntry::Outcome::Unusable, {}, entry.reason};
         case ProgramsEntry::Outcome::Listed:
             break;
     }
-    const ReadCommand read = readCommand(entry.command);
+    ReadCommand read = readCommand(entry.command);
     if (!read.parsed.invocation)
-        return {EntrySettings::Outcome::Unusable, {}, unreadable(read.parsed)};
-    return {EntrySettings::Outcome::Listed, read.parsed.invocation->settings, {}};
+        return {ReadEntry::Outcome::Unusable, {}, unreadable(read.parsed)};
+    return {ReadEntry::Outcome::Listed, std::move(read), {}};
+}
+
+}  // namespace
+
+EntrySettings entrySettings(std::string_view userFile) {
+    const ProgramsEntry entry = findProgramsEntry(userFile);
+    const ReadEntry found = readEntry(entry);
+    switch (found.outcome) {
+        case ReadEntry::Outcome::NotListed:
+            return {};
+        case ReadEntry::Outcome::Unusable:
+            return {EntrySettings::Outcome::Unusable, {}, found.reason};
+        case ReadEntry::Outcome::Listed:
+            break;
+    }
+    return {EntrySettings::Outcome::Listed, found.read.parsed.invocation->settings, {}};
 }
 
 EntryEdit withEntrySettings(std::string_view userFile, const DialogTemplate& dialog,
                             const StoredValues& stored) {
     const ProgramsEntry entry = findProgramsEntry(userFile);
-    switch (entry.outcome) {
-        case ProgramsEntry::Outcome::NotListed:
+    const ReadEntry found = readEntry(entry);
+    switch (found.outcome) {
+        case ReadEntry::Outcome::NotListed:
             return {};
-        case ProgramsEntry::Outcome::Unparsable:
-            return {EntryEdit::Outcome::Unusable, {}, entry.reason};
-        case ProgramsEntry::Outcome::Listed:
+        case ReadEntry::Outcome::Unusable:
+            return {EntryEdit::Outcome::Unusable, {}, found.reason};
+        case ReadEntry::Outcome::Listed:
             break;
     }
-    const ReadCommand read = readCommand(entry.command);
-    if (!read.parsed.invocation)
-        return {EntryEdit::Outcome::Unusable, {}, unreadable(read.parsed)};
+    const ReadCommand& read = found.read;
 
     std::string command(read.words.front());
     for (std::size_t i = 1; i < read.words.size(); ++i) {
