@@ -125,13 +125,10 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
     bool help = false, version = false, addToList = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        std::string_view name = arg;
-        if (name.starts_with("--"))
-            name.remove_prefix(2);
-        else if (name.starts_with("-"))
-            name.remove_prefix(1);
-        else
+        const std::optional<std::string_view> option = optionName(arg);
+        if (!option)
             return failure("unexpected argument " + quoted(arg));
+        const std::string_view name = *option;
         if (name.empty() || name.starts_with("-"))
             return failure("unknown option " + quoted(arg));
 
@@ -203,6 +200,14 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> optionName(std::string_view arg) {
+    if (arg.starts_with("--"))
+        return arg.substr(2);
+    if (arg.starts_with("-"))
+        return arg.substr(1);
+    return std::nullopt;
+}
 
 std::optional<unsigned long> parseWindowId(std::string_view text) {
     int base = 10;

@@ -54,6 +54,10 @@ struct ParsedCommandLine {
 // `args` are the arguments after the program name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args);
 
+// The name of an option written with one dash or two ("-root", "--root": "root"); nothing for
+// a word that is no option.
+std::optional<std::string_view> optionName(std::string_view arg);
+
 // An X window id in decimal, as Windows passes window handles, or in hexadecimal after 0x;
 // nothing for 0, for anything that is not such a number, or for ids above 32 bits.
 std::optional<unsigned long> parseWindowId(std::string_view text);

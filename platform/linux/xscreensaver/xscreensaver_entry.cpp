@@ -40,14 +40,10 @@ std::string unreadable(const ParsedCommandLine& parsed) {
 
 // Whether `word` is one of the options that set a stored value, and so takes a value after it.
 bool isSettingOption(std::string_view word, bool* takesValue) {
-    std::string_view name = word;
-    if (name.starts_with("--"))
-        name.remove_prefix(2);
-    else if (name.starts_with("-"))
-        name.remove_prefix(1);
-    else
+    const std::optional<std::string_view> name = optionName(word);
+    if (!name)
         return false;
-    *takesValue = findSettingOption(std::string(name)) != nullptr;
+    *takesValue = findSettingOption(std::string(*name)) != nullptr;
     return *takesValue || name == "baits" || name == "no-baits";
 }
 
