@@ -11,6 +11,7 @@
 
 #include "platform/screensaver.h"
 #include "saver/frame_clock.h"
+#include "saver/frame_time_budget.h"
 #include "saver/random_seed.h"
 #include "saver/settings.h"
 #include "util/utils.h"
@@ -24,6 +25,7 @@ RECT clientRect;
 HDC saverDC;
 HGLRC saverGLRC;
 FrameClock frameClock;
+FrameTimeBudget frameTimeBudget;
 
 void createGLContext(HWND window) {
     PIXELFORMATDESCRIPTOR descriptor{};
@@ -53,17 +55,24 @@ void setUpView(int width, int height) {
 void reshape(int width, int height) {
     setUpView(width, height);
     world.populate();
+    world.drawableTailSeconds = frameTimeBudget.tailSeconds();
     // The first frame measures from here, so populating is not counted as scene time.
     frameClock.restart();
 }
 
+// Each frame's time, from its clear until its picture is out, sets what the Tails of the next
+// one may hold, so that frames stay short enough for input to be seen.
 void renderFrame(HDC dc) {
+    const auto started = FrameClock::Clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     world.step(frameClock.lap());
     world.applyCamera();
     world.draw();
     glFinish();
     SwapBuffers(dc);
+    const std::chrono::duration<double> took = FrameClock::Clock::now() - started;
+    frameTimeBudget.measured(took.count(), world.keptTailSamples.seconds);
+    world.drawableTailSeconds = frameTimeBudget.tailSeconds();
 }
 
 void startFrameTimer(HWND window) {

@@ -364,6 +364,27 @@ TEST(TailBudget, ATallerPictureHoldsFewerSecondsOfTail) {
     world.reset();
 }
 
+TEST(TailBudget, TheSecondsTheHostCanDrawBoundTheTailsAndEachStillDraws) {
+    // 1,000 Tails of 20 s: 500 s that the host can draw are shared as the budget is; 10 s, a
+    // hundredth of a second each and less than a sub-step, leave each Tail its newest sample
+    // and its owner's, so that it still draws.
+    OffscreenFrame gl(32, 32);
+    for (const double drawable : {500.0, 10.0}) {
+        SCOPED_TRACE(drawable);
+        world.reset();
+        world.settings.tail_length = 20;
+        world.settings.minmites = world.settings.maxmites = 1000;
+        world.drawableTailSeconds = drawable;
+        stepInView(1920, 1080, 300, false);
+        const double seconds = tailTotals().seconds;
+        EXPECT_LE(seconds, std::max(drawable, 1000 * 0.05) + 1e-6);
+        EXPECT_GT(seconds, drawable - 1000 * 0.05);
+        for (const auto& mite : world.glowmites)
+            ASSERT_GE(mite->tail->points.size(), 2u);
+    }
+    world.reset();
+}
+
 TEST(TailBudget, TheDefaultSceneIsTheSameOnA4KScreen) {
     OffscreenFrame gl(32, 32);
     world.reset();

@@ -11,10 +11,12 @@
 #include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -596,6 +598,7 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
 struct CameraFrame {
     double clearedAt;    // seconds on CLOCK_MONOTONIC, the clock of Clock
     double rotation[9];  // the camera's rotation, column by column
+    double swappedAt;    // seconds on CLOCK_MONOTONIC as its swap returned
 };
 
 std::vector<CameraFrame> readCameraLog(const std::string& path) {
@@ -605,12 +608,15 @@ std::vector<CameraFrame> readCameraLog(const std::string& path) {
     // A line still being written has no line end yet.
     while (std::getline(in, line) && !in.eof()) {
         CameraFrame frame;
-        long long nanoseconds = 0;
+        long long cleared = 0;
+        long long swapped = 0;
         double* r = frame.rotation;
-        if (std::sscanf(line.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf", &nanoseconds,
-                        &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]) != 10)
+        if (std::sscanf(line.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld", &cleared,
+                        &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8],
+                        &swapped) != 11)
             break;
-        frame.clearedAt = static_cast<double>(nanoseconds) * 1e-9;
+        frame.clearedAt = static_cast<double>(cleared) * 1e-9;
+        frame.swappedAt = static_cast<double>(swapped) * 1e-9;
         frames.push_back(frame);
     }
     return frames;
@@ -713,9 +719,13 @@ TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASec
 // ---- Settings that multiply ----------------------------------------------------------------
 
 // The host sees input and signals only between frames, so each frame's work must stay bounded
-// whatever the settings: a key still ends /s, and SIGTERM -root, within a second.
+// whatever the settings and however fast the machine draws: on a 1920x1080 screen with one
+// rasteriser thread, every frame takes at most a second, and a key still ends /s, and SIGTERM
+// -root, within a second.
 class CombinedSettings : public SaverOnX, public testing::WithParamInterface<SettingsCombination> {
   protected:
+    static void SetUpTestSuite() { startServer(1920, 1080); }
+
     void expectAKeyOrSigtermEndsTheSaverWithinASecond(const ChildProcess::Environment& threads) {
         configHome_.writeRegistry(registryFileWith(GetParam().values));
         constexpr long memoryLimitKiB = 1024 * 1024;
@@ -730,7 +740,13 @@ class CombinedSettings : public SaverOnX, public testing::WithParamInterface<Set
             if (!way.byKey)
                 for (const std::string& option : optionsWith(GetParam().values))
                     args.push_back(option);
-            auto saver = startSaver(args, threads);
+            const std::string log = configHome_.path() + "/frames.log";
+            std::filesystem::remove(log);
+            ChildProcess::Environment logged = threads;
+            logged.insert(logged.end(), {{"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
+                                         {"GLOWMITES_CAMERA_LOG", log},
+                                         {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+            auto saver = startSaver(args, logged);
             std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow full
             ASSERT_TRUE(saver->running()) << saver->errorOutput();
             const auto sent = Clock::now();
@@ -743,9 +759,17 @@ class CombinedSettings : public SaverOnX, public testing::WithParamInterface<Set
             const auto took = std::chrono::duration<double>(Clock::now() - sent);
             EXPECT_LE(took, within(1s));
             EXPECT_LT(saver->peakResidentKiB().value_or(0), memoryLimitKiB);
-            std::printf("%s %s: ended %.3f s after the %s, peak %ld MiB\n", GetParam().name,
-                        way.mode, took.count(), way.byKey ? "key" : "signal",
-                        saver->peakResidentKiB().value_or(0) / 1024);
+            const std::vector<CameraFrame> frames = readCameraLog(log);
+            ASSERT_FALSE(frames.empty());
+            double slowest = 0;
+            for (const CameraFrame& frame : frames)
+                slowest = std::max(slowest, frame.swappedAt - frame.clearedAt);
+            EXPECT_LE(slowest, std::chrono::duration<double>(within(1s)).count());
+            std::printf(
+                "%s %s: %zu frames, the slowest %.3f s; ended %.3f s after the %s, "
+                "peak %ld MiB\n",
+                GetParam().name, way.mode, frames.size(), slowest, took.count(),
+                way.byKey ? "key" : "signal", saver->peakResidentKiB().value_or(0) / 1024);
         }
     }
 };

@@ -58,8 +58,9 @@ void World::limitTails(double dt) {
     // with an owner, and dt more of age in each that keeps any. Counted in the latest normal
     // sub-step; the Tails an event has added since hold nothing yet.
     const KeptTailSamples& kept = keptTailSamples;
+    const double secondsBudget = std::min(tailSecondsBudget, drawableTailSeconds);
     if (kept.samples + glowmites.size() <= maxSamplesInAllTails &&
-        kept.seconds + dt * static_cast<double>(kept.tails) <= tailSecondsBudget)
+        kept.seconds + dt * static_cast<double>(kept.tails) <= secondsBudget)
         return;
 
     // Over a budget: the same for each Tail, to find the level the longest are cut to.
@@ -85,7 +86,8 @@ void World::limitTails(double dt) {
         tailSampleLimit = std::max<std::size_t>(static_cast<std::size_t>(level), 2);
     }
     // A Tail's samples go at the limit before they age by dt, so its oldest stays below the
-    // level after the sub-step.
-    if (sum(tailSecondGrowth_) > tailSecondsBudget)
-        tailAgeLimit = levelWithin(tailSecondGrowth_, tailSecondsBudget) - dt;
+    // level after the sub-step; but a Tail with an owner keeps its newest sample, so that it
+    // still draws.
+    if (sum(tailSecondGrowth_) > secondsBudget)
+        tailAgeLimit = std::max(levelWithin(tailSecondGrowth_, secondsBudget) - dt, dt);
 }

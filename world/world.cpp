@@ -42,6 +42,7 @@ void World::reset() {
     matrixAxis = {};
     keptTailSamples = {};
     tailSecondsBudget = maxSecondsInAllTails;
+    drawableTailSeconds = noTailAgeLimit;
     tailSampleLimit = maxTailSamples;
     tailAgeLimit = noTailAgeLimit;
     subStepUpdates = 0;

@@ -78,9 +78,11 @@ class World {
     // they may hold together. While the next sub-step would take them past a budget, the
     // samples each Tail may keep and the age at which its samples go whatever tail_length
     // says, which cut the longest Tails first; otherwise no limit at all. And what the latest
-    // normal sub-step updated (samples, Glowmites and Baits).
+    // normal sub-step updated (samples, Glowmites and Baits). The seconds of Tail the host can
+    // draw within its frame time (see FrameTimeBudget) bound them too, where the host says.
     KeptTailSamples keptTailSamples;
     double tailSecondsBudget = maxSecondsInAllTails;
+    double drawableTailSeconds = noTailAgeLimit;
     std::size_t tailSampleLimit = maxTailSamples;
     double tailAgeLimit = noTailAgeLimit;
     std::uint64_t subStepUpdates = 0;

@@ -6,7 +6,8 @@
 //                              nanoseconds as the frame's glClear returns, right before the
 //                              saver measures the frame's time, then the nine entries of
 //                              the model-view matrix's rotation, column by column, as the frame
-//                              left it (the camera's: the creatures restore what they change)
+//                              left it (the camera's: the creatures restore what they change),
+//                              then the CLOCK_MONOTONIC time as the frame's swap returns
 
 #define _GNU_SOURCE
 #include <GL/glx.h>
@@ -18,14 +19,18 @@
 static FILE* logFile;
 static long long clearedAt;
 
+static long long monotonicNanoseconds(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
 void glClear(GLbitfield mask) {
     static void (*real)(GLbitfield);
     if (!real)
         real = (void (*)(GLbitfield))dlsym(RTLD_NEXT, "glClear");
     real(mask);
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clearedAt = now.tv_sec * 1000000000LL + now.tv_nsec;
+    clearedAt = monotonicNanoseconds();
 }
 
 void glXSwapBuffers(Display* display, GLXDrawable drawable) {
@@ -35,12 +40,13 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     GLdouble m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
     real(display, drawable);
+    const long long swappedAt = monotonicNanoseconds();
     if (!logFile) {
         const char* path = getenv("GLOWMITES_CAMERA_LOG");
         if (!path || !(logFile = fopen(path, "we")))
             return;
     }
-    fprintf(logFile, "%lld %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", clearedAt, m[0], m[1],
-            m[2], m[4], m[5], m[6], m[8], m[9], m[10]);
+    fprintf(logFile, "%lld %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %lld\n", clearedAt, m[0],
+            m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10], swappedAt);
     fflush(logFile);
 }
