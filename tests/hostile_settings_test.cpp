@@ -340,30 +340,6 @@ void stepInView(int width, int height, int subSteps, bool events) {
         world.step(0.05);
 }
 
-TEST(TailBudget, ATallerPictureHoldsFewerSecondsOfTail) {
-    // A ribbon covers as many more pixels as the square of the height grows.
-    const struct {
-        int width, height;
-        double budget;
-    } cases[] = {
-        {1920, 1080, maxSecondsInAllTails},
-        {3840, 2160, maxSecondsInAllTails / 4},
-        {2160, 3840, maxSecondsInAllTails * (1080.0 / 3840) * (1080.0 / 3840)},
-    };
-    OffscreenFrame gl(32, 32);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        world.reset();
-        world.settings.tail_length = 20;
-        world.settings.minmites = world.settings.maxmites = 1000;
-        stepInView(c.width, c.height, 300, false);
-        const double seconds = tailTotals().seconds;
-        EXPECT_LE(seconds, c.budget + 1e-6);
-        EXPECT_GT(seconds, c.budget - 1000 * 0.05);
-    }
-    world.reset();
-}
-
 TEST(TailBudget, TheSecondsTheHostCanDrawBoundTheTailsAndEachStillDraws) {
     // 1,000 Tails of 20 s: 500 s that the host can draw are shared as the budget is; 10 s, a
     // hundredth of a second each and less than a sub-step, leave each Tail its newest sample
@@ -382,17 +358,6 @@ TEST(TailBudget, TheSecondsTheHostCanDrawBoundTheTailsAndEachStillDraws) {
         for (const auto& mite : world.glowmites)
             ASSERT_GE(mite->tail->points.size(), 2u);
     }
-    world.reset();
-}
-
-TEST(TailBudget, TheDefaultSceneIsTheSameOnA4KScreen) {
-    OffscreenFrame gl(32, 32);
-    world.reset();
-    stepInView(640, 360, 1200, true);
-    const SceneState small = sceneState();
-    world.reset();
-    stepInView(3840, 2160, 1200, true);
-    EXPECT_TRUE(sceneState() == small);
     world.reset();
 }
 

@@ -34,7 +34,6 @@ void World::setupView(int width, int height) {
         sceneBounds.y = height * 80.0 / width;
     }
     cameraPosition = {0, 0, 3 * sceneBounds.z};
-    tailSecondsBudget = tailSecondsBudgetFor(height);
     glClearColor(0, 0, 0, 1);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Glowmites alive at once, whatever minmites and maxmites say: 28 times the default most, and
-// the most whose frames llvmpipe still draws well within a second on one thread in a small
-// window (at 1920x1080 they take 1.7 to 1.9 s on one thread, 0.2 s on its threads). Live and
-// fading Tails together stay within this ceiling too (see World::addGlowmites), so there are
-// never more Tails than this.
+// Glowmites alive at once, whatever minmites and maxmites say: 28 times the default most. With
+// whole Tails llvmpipe draws that many at 1920x1080 in about 0.2 s a frame on its threads, and
+// in over a second on one thread, where the saver shortens them (saver/frame_time_budget.h).
+// Live and fading Tails together stay within this ceiling too (see World::addGlowmites), so
+// there are never more Tails than this.
 inline constexpr std::uint32_t maxGlowmites = 5'000;
 
 // Baits alive at once, whatever minbaits and maxbaits say.
@@ -38,22 +38,10 @@ inline constexpr std::size_t maxSamplesInAllTails = 750'000;
 // Seconds of history all Tails hold together (a Tail's seconds being the age of its oldest
 // sample), which bounds the ground their ribbons cover and so the pixels drawing fills. Beyond
 // it the longest Tails are cut first, whatever tail_length says: at the Glowmite ceiling 2.3 s
-// each, above the default 2.25 s.
+// each, above the default 2.25 s. What a second of Tail costs depends on the machine and the
+// screen, so the saver also holds them to what it measures it can draw in a frame's time
+// (saver/frame_time_budget.h).
 inline constexpr double maxSecondsInAllTails = 11'500;
-
-// The same ground covers more pixels on a taller picture: the field of view is fixed, so a
-// ribbon's pixels grow with the square of the height. Up to this height the Tails may hold
-// maxSecondsInAllTails; beyond it as much less as keeps their pixels those of this height (a
-// quarter at 2160 lines), so that a larger screen does not make frames slower to fill. The
-// default scene needs under 600 s, which 4,320 lines (an 8K screen) still leave it.
-inline constexpr int tailBudgetHeight = 1080;
-
-constexpr double tailSecondsBudgetFor(int height) {
-    if (height <= tailBudgetHeight)
-        return maxSecondsInAllTails;
-    const double scale = static_cast<double>(tailBudgetHeight) / height;
-    return maxSecondsInAllTails * scale * scale;
-}
 
 // Updates one frame may make, in units of one Tail sample's update; a Glowmite or a Bait costs
 // about as much as the samples updatesPerCreature counts for it. A frame runs the sub-steps

@@ -58,7 +58,7 @@ void World::limitTails(double dt) {
     // with an owner, and dt more of age in each that keeps any. Counted in the latest normal
     // sub-step; the Tails an event has added since hold nothing yet.
     const KeptTailSamples& kept = keptTailSamples;
-    const double secondsBudget = std::min(tailSecondsBudget, drawableTailSeconds);
+    const double secondsBudget = std::min(maxSecondsInAllTails, drawableTailSeconds);
     if (kept.samples + glowmites.size() <= maxSamplesInAllTails &&
         kept.seconds + dt * static_cast<double>(kept.tails) <= secondsBudget)
         return;

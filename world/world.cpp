@@ -41,7 +41,6 @@ void World::reset() {
     matrixStart = -1;
     matrixAxis = {};
     keptTailSamples = {};
-    tailSecondsBudget = maxSecondsInAllTails;
     drawableTailSeconds = noTailAgeLimit;
     tailSampleLimit = maxTailSamples;
     tailAgeLimit = noTailAgeLimit;

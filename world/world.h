@@ -81,7 +81,6 @@ class World {
     // normal sub-step updated (samples, Glowmites and Baits). The seconds of Tail the host can
     // draw within its frame time (see FrameTimeBudget) bound them too, where the host says.
     KeptTailSamples keptTailSamples;
-    double tailSecondsBudget = maxSecondsInAllTails;
     double drawableTailSeconds = noTailAgeLimit;
     std::size_t tailSampleLimit = maxTailSamples;
     double tailAgeLimit = noTailAgeLimit;
