@@ -26,6 +26,11 @@ HDC saverDC;
 HGLRC saverGLRC;
 FrameClock frameClock;
 FrameTimeBudget frameTimeBudget;
+// Frames in a row whose Tails the machine's drawing time has shortened; at 20 the user is told,
+// once (a busy moment shortens a few).
+int framesShortened = 0;
+constexpr int framesShortenedBeforeTelling = 20;
+bool toldTailsShortened = false;
 
 void createGLContext(HWND window) {
     PIXELFORMATDESCRIPTOR descriptor{};
@@ -60,19 +65,30 @@ void reshape(int width, int height) {
     frameClock.restart();
 }
 
-// Each frame's time, from its clear until its picture is out, sets what the Tails of the next
-// one may hold, so that frames stay short enough for input to be seen.
+// The time each frame takes to draw, from its stepped scene until its picture is out, sets
+// what the Tails of the next one may hold, so that frames stay short enough for input to be
+// seen. (Stepping has a budget of its own, which shorter Tails would not help.)
 void renderFrame(HDC dc) {
-    const auto started = FrameClock::Clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     world.step(frameClock.lap());
+    const auto drawing = FrameClock::Clock::now();
     world.applyCamera();
     world.draw();
     glFinish();
     SwapBuffers(dc);
-    const std::chrono::duration<double> took = FrameClock::Clock::now() - started;
+    const std::chrono::duration<double> took = FrameClock::Clock::now() - drawing;
     frameTimeBudget.measured(took.count(), world.keptTailSamples.seconds);
     world.drawableTailSeconds = frameTimeBudget.tailSeconds();
+    // So that a user who finds the Tails shorter than set knows why.
+    const bool shortened = world.tailsCutToDrawable && frameTimeBudget.boundByCost();
+    framesShortened = shortened ? framesShortened + 1 : 0;
+    if (framesShortened == framesShortenedBeforeTelling && !toldTailsShortened) {
+        std::fprintf(stderr,
+                     "glowmites: this machine cannot draw Tails this long within %.1f s a frame; "
+                     "they are shortened to what it can\n",
+                     frameTimeAim);
+        toldTailsShortened = true;
+    }
 }
 
 void startFrameTimer(HWND window) {

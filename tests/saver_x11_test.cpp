@@ -800,6 +800,23 @@ INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOn4K, testing::ValuesIn(hosti
                              return std::string(info.param.name);
                          });
 
+// Tails longer than the machine draws in a frame's time are shortened, and the user is told why,
+// once. (At the defaults nothing is said: the runs above expect no output at all.)
+TEST_F(SaverOnX, TailsTheMachineCannotDrawInTimeAreShortenedAndTheUserIsTold) {
+    const std::string told =
+        "glowmites: this machine cannot draw Tails this long within 0.3 s a "
+        "frame; they are shortened to what it can\n";
+    const auto heaviest = optionsWith(hostileCombinations().front().values);
+    std::vector<std::string> args = {"-root"};
+    args.insert(args.end(), heaviest.begin(), heaviest.end());
+    auto saver = startSaver(args, {{"LP_NUM_THREADS", "0"}});
+    EXPECT_TRUE(eventually([&] { return saver->errorOutput() == told; }, within(20s)))
+        << saver->errorOutput();
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+    EXPECT_EQ(saver->errorOutput(), told);
+}
+
 TEST_F(SaverOnX, AWindowGrownPastWhatOpenGLDrawsEndsTheRunWithAMessage) {
     auto saver = startSaver({"-window"});
     const auto window = ownWindow();

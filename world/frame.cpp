@@ -67,6 +67,7 @@ void World::step(double dt) {
     // The next sub-step is taken to update what the latest normal one did; a matrix sub-step
     // only turns the camera.
     std::uint64_t updates = 0;
+    tailsCutToDrawable = false;
     for (std::uint32_t i = 0; i < subSteps; ++i) {
         const std::uint64_t next = matrixStart > 0 ? 1 : subStepUpdates;
         if (i > 0 && updates + next > maxUpdatesPerFrame)

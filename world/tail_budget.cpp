@@ -88,6 +88,8 @@ void World::limitTails(double dt) {
     // A Tail's samples go at the limit before they age by dt, so its oldest stays below the
     // level after the sub-step; but a Tail with an owner keeps its newest sample, so that it
     // still draws.
-    if (sum(tailSecondGrowth_) > secondsBudget)
+    if (sum(tailSecondGrowth_) > secondsBudget) {
         tailAgeLimit = std::max(levelWithin(tailSecondGrowth_, secondsBudget) - dt, dt);
+        tailsCutToDrawable = tailsCutToDrawable || drawableTailSeconds < maxSecondsInAllTails;
+    }
 }

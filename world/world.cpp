@@ -42,6 +42,7 @@ void World::reset() {
     matrixAxis = {};
     keptTailSamples = {};
     drawableTailSeconds = noTailAgeLimit;
+    tailsCutToDrawable = false;
     tailSampleLimit = maxTailSamples;
     tailAgeLimit = noTailAgeLimit;
     subStepUpdates = 0;

@@ -82,6 +82,7 @@ class World {
     // draw within its frame time (see FrameTimeBudget) bound them too, where the host says.
     KeptTailSamples keptTailSamples;
     double drawableTailSeconds = noTailAgeLimit;
+    bool tailsCutToDrawable = false;  // by a sub-step of the latest frame
     std::size_t tailSampleLimit = maxTailSamples;
     double tailAgeLimit = noTailAgeLimit;
     std::uint64_t subStepUpdates = 0;
