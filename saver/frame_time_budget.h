@@ -6,7 +6,7 @@
 // signal only between frames, so a frame must end well within a second. The budgets in
 // world/limits.h bound the work in samples and seconds of Tail, but what a second of Tail costs
 // to draw depends on the machine and the screen: Mesa's software rasteriser on one thread draws
-// the heaviest scene at 1920x1080 in about 1.5 s a frame, a GPU in a few milliseconds. So after
+// the heaviest scene at 1920x1080 in 1.2 s a frame on average, a GPU in a few milliseconds. So after
 // each frame the saver measures how long it took to draw (stepping has a budget of its own),
 // and from that and the seconds of Tail it drew sets the seconds the next frame's Tails may
 // hold (World::drawableTailSeconds).

@@ -86,8 +86,8 @@ void World::limitTails(double dt) {
         tailSampleLimit = std::max<std::size_t>(static_cast<std::size_t>(level), 2);
     }
     // A Tail's samples go at the limit before they age by dt, so its oldest stays below the
-    // level after the sub-step; but a Tail with an owner keeps its newest sample, so that it
-    // still draws.
+    // level after the sub-step; but never below dt, so that a Tail with an owner keeps its
+    // newest sample beside the new one and still draws.
     if (sum(tailSecondGrowth_) > secondsBudget) {
         tailAgeLimit = std::max(levelWithin(tailSecondGrowth_, secondsBudget) - dt, dt);
         tailsCutToDrawable = tailsCutToDrawable || drawableTailSeconds < maxSecondsInAllTails;

@@ -41,7 +41,7 @@ void World::reset() {
     matrixStart = -1;
     matrixAxis = {};
     keptTailSamples = {};
-    drawableTailSeconds = noTailAgeLimit;
+    drawableTailSeconds = std::numeric_limits<double>::infinity();
     tailsCutToDrawable = false;
     tailSampleLimit = maxTailSamples;
     tailAgeLimit = noTailAgeLimit;

@@ -74,15 +74,16 @@ class World {
     double matrixStart = -1;  // matrix-mode clock; -1 while matrix mode is off
     Vec3 matrixAxis;
     // The frame budget (world/limits.h). What all Tails keep for the next sub-step, counted in
-    // the latest normal one (a Tail's seconds are its oldest sample's age), and the seconds
-    // they may hold together. While the next sub-step would take them past a budget, the
-    // samples each Tail may keep and the age at which its samples go whatever tail_length
-    // says, which cut the longest Tails first; otherwise no limit at all. And what the latest
-    // normal sub-step updated (samples, Glowmites and Baits). The seconds of Tail the host can
-    // draw within its frame time (see FrameTimeBudget) bound them too, where the host says.
+    // the latest normal one (a Tail's seconds are its oldest sample's age), and the seconds of
+    // Tail the host can draw within its frame time (see FrameTimeBudget), which bound them as
+    // maxSecondsInAllTails does, where the host sets them; whether they cut Tails in the latest
+    // frame. While the next sub-step would take the Tails past a budget, the samples each Tail
+    // may keep and the age at which its samples go whatever tail_length says, which cut the
+    // longest Tails first; otherwise no limit at all. And what the latest normal sub-step
+    // updated (samples, Glowmites and Baits).
     KeptTailSamples keptTailSamples;
-    double drawableTailSeconds = noTailAgeLimit;
-    bool tailsCutToDrawable = false;  // by a sub-step of the latest frame
+    double drawableTailSeconds = std::numeric_limits<double>::infinity();
+    bool tailsCutToDrawable = false;
     std::size_t tailSampleLimit = maxTailSamples;
     double tailAgeLimit = noTailAgeLimit;
     std::uint64_t subStepUpdates = 0;
