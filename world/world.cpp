@@ -1,5 +1,7 @@
 #include "world/world.h"
 
+#include <limits>
+
 #include "creatures/bait.h"
 #include "creatures/glowmite.h"
 #include "creatures/tail.h"
