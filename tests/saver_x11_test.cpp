@@ -594,6 +594,13 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
 
 // ---- The scene's clock -------------------------------------------------------------------
 
+// What loads the camera probe into the saver, logging to `log` (see camera_probe.c).
+ChildProcess::Environment cameraProbeLoggingTo(const std::string& log) {
+    return {{"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
+            {"GLOWMITES_CAMERA_LOG", log},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
 // One frame as the camera probe logged it.
 struct CameraFrame {
     double clearedAt;    // seconds on CLOCK_MONOTONIC, the clock of Clock
@@ -654,9 +661,7 @@ TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASec
     const std::string log = configHome_.path() + "/camera.log";
     const Window host = createWindow(160, 120);
     // A preview, which reads the stored settings (-window-id takes only its command line).
-    auto saver = startSaver({"/p", hexId(host)}, {{"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
-                                                  {"GLOWMITES_CAMERA_LOG", log},
-                                                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    auto saver = startSaver({"/p", hexId(host)}, cameraProbeLoggingTo(log));
     const auto turning = [&](const std::vector<CameraFrame>& frames, std::size_t i) {
         return i >= 1 && i < frames.size() && turnBetween(frames[i - 1], frames[i]) > 1e-6;
     };
@@ -742,10 +747,8 @@ class CombinedSettings : public SaverOnX, public testing::WithParamInterface<Set
                     args.push_back(option);
             const std::string log = configHome_.path() + "/frames.log";
             std::filesystem::remove(log);
-            ChildProcess::Environment logged = threads;
-            logged.insert(logged.end(), {{"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
-                                         {"GLOWMITES_CAMERA_LOG", log},
-                                         {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+            ChildProcess::Environment logged = cameraProbeLoggingTo(log);
+            logged.insert(logged.end(), threads.begin(), threads.end());
             auto saver = startSaver(args, logged);
             std::this_thread::sleep_for(2500ms);  // long enough for the Tails to grow full
             ASSERT_TRUE(saver->running()) << saver->errorOutput();
