@@ -36,5 +36,9 @@ add_wayland_protocol(glowmites_wayland_protocols
   ${wayland_protocols_dir}/unstable/xdg-output/xdg-output-unstable-v1.xml)
 add_wayland_protocol(glowmites_wayland_protocols
   ${CMAKE_SOURCE_DIR}/platform/linux/wayland/protocols/wlr-layer-shell-unstable-v1.xml)
+add_wayland_protocol(glowmites_wayland_protocols
+  ${wayland_protocols_dir}/staging/ext-idle-notify/ext-idle-notify-v1.xml)
+add_wayland_protocol(glowmites_wayland_protocols
+  ${CMAKE_SOURCE_DIR}/platform/linux/wayland/protocols/kde-idle.xml)
 target_include_directories(glowmites_wayland_protocols PUBLIC ${wayland_generated_dir})
 target_link_libraries(glowmites_wayland_protocols PUBLIC PkgConfig::WAYLAND)

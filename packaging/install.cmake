@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB` makes of it: the
 # program, a link to it where XScreenSaver looks for its savers, XScreenSaver's entry for it, a
-# menu entry for its settings, its manual page, and the package's changelog and copyright.
+# menu entry for its settings, a systemd user unit and an autostart entry for its idle mode
+# (neither enabled), its manual page, and the package's changelog and copyright.
 
 include(GNUInstallDirs)
 
@@ -64,6 +65,9 @@ install(FILES ${CMAKE_BINARY_DIR}/generated/glowmites.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites-idle.service DESTINATION lib/systemd/user)
+# The autostart entry is for sessions without systemd: users copy it to ~/.config/autostart.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/glowmites-idle.desktop DESTINATION ${package_doc_dir})
 install(FILES ${packaged_dir}/glowmites.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # A package whose version has no Debian revision is native: its changelog is changelog.gz.
 install(FILES ${packaged_dir}/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright

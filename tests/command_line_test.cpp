@@ -23,6 +23,13 @@ Invocation run(RunMode mode, unsigned long window = 0, Settings settings = {},
     return Invocation{mode, window, std::move(settings), std::move(display)};
 }
 
+// The idle mode, with the idle time it waits for.
+Invocation idle(int timeoutSeconds = defaultIdleTimeoutSeconds, std::string display = {}) {
+    Invocation invocation = run(RunMode::Idle, 0, {}, std::move(display));
+    invocation.idleTimeoutSeconds = timeoutSeconds;
+    return invocation;
+}
+
 // A run on the Wayland compositor, on `layer`.
 Invocation onWayland(RunMode mode, ShellLayer layer = ShellLayer::Overlay) {
     Invocation invocation = run(mode);
@@ -91,6 +98,10 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"-layer", "background"}, onWayland(FullScreen, ShellLayer::Background)},
         {{"-wayland", "-layer", "overlay"}, onWayland(FullScreen)},
         // The program's own commands.
+        {{"-idle"}, idle()},
+        {{"--idle", "-timeout", "5"}, idle(5)},
+        {{"-timeout", "2147483", "-display", ":3", "-idle"}, idle(2147483, ":3")},
+
         {{"--help"}, run(Help)},
         {{"-h"}, run(Help)},
         {{"-root", "--help"}, run(Help)},
@@ -141,6 +152,19 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"-layer", "background", "-window-id", "12"}, std::nullopt},
         {{"-layer", "top"}, std::nullopt},
         {{"-layer"}, std::nullopt},
+        {{"-timeout", "5"}, std::nullopt},
+        {{"-idle", "-timeout"}, std::nullopt},
+        {{"-idle", "-timeout", "0"}, std::nullopt},
+        {{"-idle", "-timeout", "-5"}, std::nullopt},
+        {{"-idle", "-timeout", "1.5"}, std::nullopt},
+        {{"-idle", "-timeout", "2147484"}, std::nullopt},
+        {{"-idle", "-root"}, std::nullopt},
+        {{"-idle", "-window-id", "12"}, std::nullopt},
+        {{"-idle", "-window"}, std::nullopt},
+        {{"-idle", "-wayland"}, std::nullopt},
+        {{"-idle", "-fsize", "30"}, std::nullopt},
+        {{"-idle", "/p", "12"}, std::nullopt},
+        {{"/c", "-idle"}, std::nullopt},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parseCommandLine(c.args);

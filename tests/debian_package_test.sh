@@ -17,7 +17,9 @@ listing=$(dpkg-deb -c "$package")
 status=0
 for path in usr/bin/glowmites usr/share/xscreensaver/config/glowmites.xml \
             usr/share/applications/glowmites.desktop usr/share/man/man6/glowmites.6.gz \
-            usr/share/doc/glowmites/changelog.gz usr/share/doc/glowmites/copyright; do
+            usr/share/doc/glowmites/changelog.gz usr/share/doc/glowmites/copyright \
+            usr/lib/systemd/user/glowmites-idle.service \
+            usr/share/doc/glowmites/glowmites-idle.desktop; do
     grep -q " \./$path\$" <<< "$listing" || { echo "missing from the package: $path"; status=1; }
 done
 # XScreenSaver runs the saver from its own folder: the package's one program, through a link.

@@ -91,7 +91,7 @@ TEST(ProgramCommands, ManualPageNamesEveryOption) {
     }
     for (const char* option :
          {"bmode0", "bmode7", "smode0", "smode7", "add-to-xscreensaver", "help", "version",
-          "display", "visual", "install", "fps", "wayland", "layer"})
+          "display", "visual", "install", "fps", "wayland", "layer", "idle", "timeout"})
         EXPECT_NE(page.str().find(roff(option)), std::string::npos) << option;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/dialog.h"
 #include "platform/linux/command_line/command_line.h"
 #include "platform/linux/host/host_choice.h"
+#include "platform/linux/idle/idle_mode.h"
 #include "platform/linux/process/broken_pipe.h"
 #include "platform/linux/process/standard_descriptors.h"
 #include "platform/linux/xscreensaver/settings_sync.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
         case RunMode::Version:
             std::puts("glowmites " GLOWMITES_VERSION);
             return 0;
+        case RunMode::Idle:
+            if (!parsed.invocation->display.empty())
+                setenv("DISPLAY", parsed.invocation->display.c_str(), 1);
+            return runIdleMode(*parsed.invocation);
         case RunMode::AddToXScreenSaver:
             loadSettings();
             return addToXScreenSaverList(storedValues());

@@ -23,7 +23,7 @@ ensure_packages() {
 # What building and running the saver needs, and all that scripts/run installs (the settings
 # dialog needs a font for its text). Everything else builds only with the tests or benchmarks.
 build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libosmesa6-dev
-                libpng-dev libgtk-3-dev fonts-dejavu-core libx11-dev
+                libpng-dev libgtk-3-dev fonts-dejavu-core libx11-dev libxss-dev
                 libwayland-dev libwayland-bin libegl-dev wayland-protocols)
 # The window and dialog tests run a private X server and drive it with real input and
 # screenshots, and read window properties with xprop; windres (with the MinGW preprocessor)

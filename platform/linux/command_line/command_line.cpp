@@ -122,7 +122,8 @@ void setStored(Invocation& invocation, const std::string& valueName, std::int32_
 ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
     Invocation invocation{RunMode::OwnWindow, 0, {}, {}};
     std::optional<RunMode> placement;
-    bool help = false, version = false, addToList = false;
+    bool help = false, version = false, addToList = false, idle = false;
+    std::string_view timeoutOption;  // -timeout as given, for its message
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const std::optional<std::string_view> option = optionName(arg);
@@ -134,7 +135,7 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
 
         const SettingOption* setting = findSettingOption(std::string(name));
         const bool takesValue = name == "window-id" || name == "display" || name == "layer" ||
-                                setting || contains(ignoredWithValue, name);
+                                name == "timeout" || setting || contains(ignoredWithValue, name);
         std::string_view value;
         if (takesValue) {
             if (i + 1 >= args.size())
@@ -159,6 +160,16 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
                                " is not a layer (overlay or background)");
             invocation.wayland = true;
             invocation.layer = value == "overlay" ? ShellLayer::Overlay : ShellLayer::Background;
+        } else if (name == "idle") {
+            idle = true;
+        } else if (name == "timeout") {
+            const auto seconds = parseInt32(value);
+            if (!seconds || *seconds < 1 || *seconds > longestIdleTimeoutSeconds)
+                return failure(std::string(arg) + ": " + quoted(value) +
+                               " is not a whole number of seconds from 1 to " +
+                               std::to_string(longestIdleTimeoutSeconds));
+            invocation.idleTimeoutSeconds = *seconds;
+            timeoutOption = arg;
         } else if (name == "help" || name == "h") {
             help = true;
         } else if (name == "version") {
@@ -187,6 +198,18 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
             return failure("--add-to-xscreensaver takes no other options");
         return success(RunMode::AddToXScreenSaver);
     }
+    if (idle) {
+        // The idle mode runs the saver as /s does, with the stored settings, on the session's
+        // display: a window, a layer or settings for one run have no place there.
+        const bool onlyIdleOptions =
+            !placement && !invocation.window && !invocation.wayland && invocation.settings.empty();
+        if (!onlyIdleOptions)
+            return failure("-idle takes no options but -timeout and -display");
+        invocation.mode = RunMode::Idle;
+        return {std::move(invocation), {}};
+    }
+    if (!timeoutOption.empty())
+        return failure(std::string(timeoutOption) + " goes with -idle");
     if (invocation.window)
         invocation.mode = RunMode::HostWindow;
     else if (placement)

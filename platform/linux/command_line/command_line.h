@@ -4,7 +4,7 @@
 // /c, /a, with / or - and either case), or options in any order as XScreenSaver runs its
 // savers (-root, -window-id ID, -window, with one dash or two), the settings for this run
 // (-minbaits N ...) and the program's own commands (--help, --version,
-// --add-to-xscreensaver).
+// --add-to-xscreensaver, -idle [-timeout SECONDS]).
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +24,7 @@ enum class RunMode {
     Help,               // --help, -h: the usage
     Version,            // --version
     AddToXScreenSaver,  // --add-to-xscreensaver: list the saver in ~/.xscreensaver
+    Idle,               // -idle: run the saver full screen whenever the session is idle
 };
 
 // The layer-shell layer a Wayland saver draws on.
@@ -31,6 +32,11 @@ enum class ShellLayer {
     Overlay,     // above everything, taking the keyboard: the saver proper
     Background,  // below everything, input left alone: a lock screen's backdrop
 };
+
+// How long the session must be idle before -idle starts the saver, and the longest it may be
+// asked to wait (its milliseconds fit in a signed 32-bit count).
+inline constexpr int defaultIdleTimeoutSeconds = 600;
+inline constexpr int longestIdleTimeoutSeconds = 2147483;
 
 struct Invocation {
     RunMode mode = RunMode::Configure;
@@ -42,6 +48,7 @@ struct Invocation {
     std::string display;                     // -display NAME; empty: $DISPLAY
     bool wayland = false;                    // -wayland, or -layer: draw on the Wayland compositor
     ShellLayer layer = ShellLayer::Overlay;  // -layer NAME
+    int idleTimeoutSeconds = defaultIdleTimeoutSeconds;  // -timeout SECONDS, with -idle
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

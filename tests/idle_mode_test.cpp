@@ -1,0 +1,211 @@
+// glowmites -idle on a real X server (Xvfb, through its screen-saver extension) and on headless
+// sway (through KDE's idle protocol): the saver comes after the timeout, goes on input, comes
+// again in the next idle spell, is replaced after a crash, and goes with the idle mode.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/deadlines.h"
+#include "support/eventually.h"
+#include "support/temp_config.h"
+#include "support/wayland_session.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Whether the idle mode is connected to its display server: it has a socket open.
+bool connected(const ChildProcess& idle) {
+    const std::string folder = "/proc/" + std::to_string(idle.pid()) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry, error).string().starts_with("socket:"))
+            return true;
+    }
+    return false;
+}
+
+// The saver the idle mode runs: its one child process, or 0 while there is none.
+pid_t saverOf(const ChildProcess& idle) {
+    const std::string path =
+        "/proc/" + std::to_string(idle.pid()) + "/task/" + std::to_string(idle.pid()) + "/children";
+    std::ifstream children(path);
+    pid_t pid = 0;
+    children >> pid;
+    return pid;
+}
+
+// Sends SIGTERM to the idle mode and checks that it and its saver are gone at once.
+void bothEndOnSigterm(ChildProcess& idle) {
+    const pid_t saver = saverOf(idle);
+    const auto sent = Clock::now();
+    idle.signal(SIGTERM);
+    EXPECT_EQ(idle.waitForExit(within(5s)), 0);
+    EXPECT_LE(Clock::now() - sent, within(1s));
+    if (saver) {
+        EXPECT_TRUE(eventually([&] { return kill(saver, 0) != 0; }, within(1s)));
+    }
+}
+
+class IdleModeOnX : public testing::Test {
+  protected:
+    XvfbServer server_;
+    TempConfigHome config_;
+    std::string frames_ = config_.path() + "/frames.log";
+
+    std::unique_ptr<ChildProcess> startIdleMode(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {GLOWMITES_PROGRAM, "-idle"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        // The camera probe logs each frame the saver shows; the idle mode itself draws none.
+        const ChildProcess::Environment environment = {
+            {"DISPLAY", server_.display()},      {"WAYLAND_DISPLAY", ""},
+            {"XDG_CONFIG_HOME", config_.path()}, {"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
+            {"GLOWMITES_CAMERA_LOG", frames_},   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        return std::make_unique<ChildProcess>(argv, environment);
+    }
+
+    // Whether a saver shows frames within `timeout`; the log is cleared for the next one.
+    bool showsFrames(std::chrono::milliseconds timeout) {
+        const bool shown = eventually(
+            [&] {
+                struct stat info = {};
+                return stat(frames_.c_str(), &info) == 0 && info.st_size > 0;
+            },
+            timeout);
+        unlink(frames_.c_str());
+        return shown;
+    }
+
+    void input() {
+        ASSERT_EQ(
+            runCommand({"xdotool", "mousemove_relative", "--", "40", "30"}, server_.environment()),
+            0);
+    }
+};
+
+TEST_F(IdleModeOnX, ShowsTheSaverAfterTheTimeoutUntilInputAndAgainInTheNextSpell) {
+    input();
+    const auto started = Clock::now();
+    auto idle = startIdleMode({"-timeout", "2"});
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    EXPECT_LE(Clock::now() - started, within(3s));
+    EXPECT_GE(Clock::now() - started, 1900ms);
+    ASSERT_TRUE(showsFrames(within(10s))) << idle->errorOutput();
+
+    input();
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+    EXPECT_TRUE(idle->running());
+
+    // Two seconds without input again: a new saver.
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(5s))) << idle->errorOutput();
+    EXPECT_TRUE(showsFrames(within(10s)));
+    bothEndOnSigterm(*idle);
+    EXPECT_EQ(idle->errorOutput(), "");
+}
+
+TEST_F(IdleModeOnX, ACrashedSaverIsToldOfAndTheNextSpellStartsAnother) {
+    auto idle = startIdleMode({"-timeout", "1"});
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    const pid_t first = saverOf(*idle);
+    kill(first, SIGKILL);
+    EXPECT_TRUE(eventually(
+        [&] {
+            return idle->errorOutput().find("the saver ended on signal 9") != std::string::npos;
+        },
+        within(2s)))
+        << idle->errorOutput();
+    // The spell that had the crashed saver gets no other; input starts a new spell.
+    EXPECT_EQ(saverOf(*idle), 0);
+    input();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    EXPECT_NE(saverOf(*idle), first);
+    bothEndOnSigterm(*idle);
+}
+
+TEST_F(IdleModeOnX, EndsWhenTheXServerGoes) {
+    auto idle = startIdleMode({"-timeout", "60"});
+    ASSERT_TRUE(eventually([&] { return connected(*idle); }, within(5s))) << idle->errorOutput();
+    server_.kill();
+    EXPECT_EQ(idle->waitForExit(within(5s)), 0) << idle->errorOutput();
+}
+
+// Sessions where the idle mode cannot watch: one line, status 1.
+TEST_F(IdleModeOnX, WhereItCannotWatchItSaysWhyAndEndsWithStatusOne) {
+    ChildProcess noDisplay({GLOWMITES_PROGRAM, "-idle"},
+                           {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(noDisplay.waitForExit(within(5s)), 1);
+    EXPECT_EQ(noDisplay.errorOutput(),
+              "glowmites: cannot watch for idleness: cannot open the X display \":9999\"\n");
+
+    // XScreenSaver's daemon watches the display already: never fight it.
+    const std::string home = config_.home();
+    ChildProcess daemon({"xscreensaver", "-no-splash"},
+                        {{"DISPLAY", server_.display()}, {"HOME", home}});
+    ASSERT_TRUE(eventually(
+        [&] {
+            return runCommand({"xscreensaver-command", "-version"},
+                              {{"DISPLAY", server_.display()}, {"HOME", home}}) == 0;
+        },
+        within(10s), 100ms));
+    auto idle = startIdleMode({});
+    EXPECT_EQ(idle->waitForExit(within(5s)), 1);
+    EXPECT_NE(idle->errorOutput().find("XScreenSaver's daemon already runs on this display"),
+              std::string::npos)
+        << idle->errorOutput();
+}
+
+// sway 1.7 offers KDE's idle protocol.
+bool showsScene(const WaylandSession& session, std::chrono::milliseconds timeout) {
+    return eventually([&] { return session.screenshot().litColouredPixels() >= litPixelsOfAScene; },
+                      timeout, 100ms);
+}
+
+TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell) {
+    const WaylandSession sway;
+    auto idle = sway.startSaver({"-idle", "-timeout", "2"});
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(showsScene(sway, within(10s))) << idle->errorOutput();
+
+    auto keyboard = sway.start({"wtype", "a"});
+    ASSERT_EQ(keyboard->waitForExit(15s), 0) << keyboard->errorOutput();
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+    EXPECT_TRUE(idle->running());
+
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(5s))) << idle->errorOutput();
+    EXPECT_TRUE(showsScene(sway, within(10s)));
+    bothEndOnSigterm(*idle);
+    EXPECT_EQ(idle->errorOutput(), "");
+}
+
+// weston offers no idle protocol.
+TEST(IdleModeOnWeston, SaysThereIsNoIdleProtocolAndEndsWithStatusOne) {
+    const WaylandSession weston(Compositor::Weston);
+    auto idle = weston.startSaver({"-idle"});
+    EXPECT_EQ(idle->waitForExit(within(5s)), 1);
+    EXPECT_EQ(idle->errorOutput(),
+              "glowmites: cannot watch for idleness: the Wayland compositor offers no idle "
+              "protocol (looked for ext_idle_notifier_v1 and org_kde_kwin_idle)\n");
+}
+
+TEST(IdleModeOnSway, EndsWhenTheCompositorGoes) {
+    WaylandSession sway;
+    auto idle = sway.startSaver({"-idle", "-timeout", "60"});
+    ASSERT_TRUE(eventually([&] { return connected(*idle); }, within(5s))) << idle->errorOutput();
+    sway.kill();
+    EXPECT_EQ(idle->waitForExit(within(5s)), 0) << idle->errorOutput();
+}
+
+}  // namespace
