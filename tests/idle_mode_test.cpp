@@ -22,6 +22,9 @@
 #include "support/wayland_session.h"
 #include "support/xvfb.h"
 
+// Last: Xlib's macros (None, Status, ...) would break the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -135,6 +138,24 @@ TEST_F(IdleModeOnX, ACrashedSaverIsToldOfAndTheNextSpellStartsAnother) {
     bothEndOnSigterm(*idle);
 }
 
+// A player keeps the screen on by resetting the X server's screen saver now and then.
+TEST_F(IdleModeOnX, NoSaverWhileAPlayerResetsTheScreenSaver) {
+    Display* player = XOpenDisplay(server_.display().c_str());
+    ASSERT_NE(player, nullptr);
+    input();
+    auto idle = startIdleMode({"-timeout", "1"});
+    for (int i = 0; i < 10; ++i) {
+        XResetScreenSaver(player);
+        XSync(player, False);
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(saverOf(*idle), 0);
+    EXPECT_TRUE(idle->running()) << idle->errorOutput();
+    XCloseDisplay(player);
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    bothEndOnSigterm(*idle);
+}
+
 TEST_F(IdleModeOnX, EndsWhenTheXServerGoes) {
     auto idle = startIdleMode({"-timeout", "60"});
     ASSERT_TRUE(eventually([&] { return connected(*idle); }, within(5s))) << idle->errorOutput();
@@ -188,6 +209,22 @@ TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell
     EXPECT_TRUE(showsScene(sway, within(10s)));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
+}
+
+// A video player's idle inhibitor on a window it shows keeps the saver away, until it goes.
+TEST(IdleModeOnSway, NoSaverWhileAShownWindowInhibitsIdleness) {
+    const WaylandSession sway;
+    sway.addProgram(GLOWMITES_TEST_INHIBITOR);
+    auto inhibitor = sway.start({"glowmites-test-inhibitor"});
+    ASSERT_TRUE(inhibitor->waitForLine("inhibiting", 15s)) << inhibitor->errorOutput();
+    auto idle = sway.startSaver({"-idle", "-timeout", "1"});
+    // Three timeouts without a saver: no shorter wait tells that none is coming.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(saverOf(*idle), 0);
+    EXPECT_TRUE(idle->running()) << idle->errorOutput();
+    inhibitor->signal(SIGTERM);
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    bothEndOnSigterm(*idle);
 }
 
 // weston offers no idle protocol.

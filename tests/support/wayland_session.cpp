@@ -171,6 +171,10 @@ WaylandSession::~WaylandSession() {
     fs::remove_all(root_, ignored);
 }
 
+void WaylandSession::addProgram(const std::string& path) const {
+    fs::copy_file(path, root_ + "/bin/" + fs::path(path).filename().string());
+}
+
 std::vector<std::string> WaylandSession::command(
     const std::vector<std::string>& argv, const ChildProcess::Environment& environment) const {
     std::vector<std::string> full;

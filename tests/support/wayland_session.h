@@ -35,6 +35,8 @@ class WaylandSession {
     // (built with the tests, which define where both are).
     const std::string& program() const { return program_; }
     const std::string& pointerTool() const { return pointerTool_; }
+    // Copies the program at `path` onto the session's PATH, where its user can run it.
+    void addProgram(const std::string& path) const;
 
     // `argv` as the session's user, in the session's environment plus `environment`.
     std::vector<std::string> command(const std::vector<std::string>& argv,

@@ -45,6 +45,14 @@ bool xscreensaverDaemonRuns(Display* display) {
     return found;
 }
 
+// The server closed the connection: the socket reads as ended, or fails. Asked before Xlib
+// reads, whose answer to a lost connection is to end the program.
+bool serverClosed(Display* display) {
+    char byte;
+    const ssize_t peeked = recv(ConnectionNumber(display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 // A connection lost inside Xlib, which then ends the program: the session is gone, which ends
 // the idle mode as it ends when it sees the connection close (its saver goes with it).
 int sessionGone(Display*) {
@@ -79,12 +87,8 @@ int X11IdleSource::millisecondsToNextCheck() const {
     return static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0));
 }
 
-// The server closed the connection: the socket reads as ended, or fails. Asked before Xlib
-// reads, whose answer to a lost connection is to end the program.
 bool X11IdleSource::connectionClosed() const {
-    char byte;
-    const ssize_t peeked = recv(fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    return serverClosed(display_);
 }
 
 IdleEvents X11IdleSource::dispatch() {
@@ -135,12 +139,18 @@ std::unique_ptr<IdleSource> openX11IdleSource(int timeoutSeconds, std::string& w
         return nullptr;
     }
     int eventBase = 0, errorBase = 0;
-    if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
+    const bool hasExtension = XScreenSaverQueryExtension(display, &eventBase, &errorBase);
+    const bool daemonRuns = hasExtension && xscreensaverDaemonRuns(display);
+    if (serverClosed(display)) {
+        why.clear();  // the session went while the watch was set up
+        return nullptr;
+    }
+    if (!hasExtension) {
         XCloseDisplay(display);
         why = "the X server has no screen-saver extension (MIT-SCREEN-SAVER) to tell idleness by";
         return nullptr;
     }
-    if (xscreensaverDaemonRuns(display)) {
+    if (daemonRuns) {
         XCloseDisplay(display);
         why =
             "XScreenSaver's daemon already runs on this display; it runs Glowmites itself "
