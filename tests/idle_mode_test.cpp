@@ -63,20 +63,56 @@ void bothEndOnSigterm(ChildProcess& idle) {
     }
 }
 
+// No system bus unless a test gives it one: a logind of the machine's must not hold a test's
+// idleness off.
+const std::pair<std::string, std::string> noSystemBus = {"DBUS_SYSTEM_BUS_ADDRESS",
+                                                         "unix:path=/nonexistent/bus"};
+
+// A private bus that stands for the system bus, with the tests' stand-in for logind on it,
+// reporting `blocked` as what is inhibited.
+class StandInLogind {
+  public:
+    StandInLogind(const std::string& folder, const std::string& blocked) {
+        bus_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                     "--address=unix:path=" + folder + "/system_bus_socket"});
+        address_ = bus_->waitForLine("unix:", 10s).value_or("");
+        logind_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{GLOWMITES_TEST_LOGIND, blocked}, environment());
+    }
+    bool ready() { return !address_.empty() && logind_->waitForLine("ready", 10s).has_value(); }
+    ChildProcess::Environment environment() const {
+        return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}};
+    }
+    void block(const std::string& what) {
+        logind_->writeLine(what);
+        ASSERT_TRUE(logind_->waitForLine("set", 10s));
+    }
+
+  private:
+    std::unique_ptr<ChildProcess> bus_, logind_;
+    std::string address_;
+};
+
 class IdleModeOnX : public testing::Test {
   protected:
     XvfbServer server_;
     TempConfigHome config_;
     std::string frames_ = config_.path() + "/frames.log";
 
-    std::unique_ptr<ChildProcess> startIdleMode(const std::vector<std::string>& args) {
+    std::unique_ptr<ChildProcess> startIdleMode(
+        const std::vector<std::string>& args,
+        const std::pair<std::string, std::string>& systemBus = noSystemBus) {
         std::vector<std::string> argv = {GLOWMITES_PROGRAM, "-idle"};
         argv.insert(argv.end(), args.begin(), args.end());
         // The camera probe logs each frame the saver shows; the idle mode itself draws none.
-        const ChildProcess::Environment environment = {
-            {"DISPLAY", server_.display()},      {"WAYLAND_DISPLAY", ""},
-            {"XDG_CONFIG_HOME", config_.path()}, {"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
-            {"GLOWMITES_CAMERA_LOG", frames_},   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        const ChildProcess::Environment environment = {{"DISPLAY", server_.display()},
+                                                       {"WAYLAND_DISPLAY", ""},
+                                                       {"XDG_CONFIG_HOME", config_.path()},
+                                                       {"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
+                                                       {"GLOWMITES_CAMERA_LOG", frames_},
+                                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                                                       systemBus};
         return std::make_unique<ChildProcess>(argv, environment);
     }
 
@@ -156,6 +192,21 @@ TEST_F(IdleModeOnX, NoSaverWhileAPlayerResetsTheScreenSaver) {
     bothEndOnSigterm(*idle);
 }
 
+// systemd-inhibit --what=idle: logind holds idleness off until the inhibitor goes.
+TEST_F(IdleModeOnX, NoSaverWhileLogindHoldsIdlenessOff) {
+    StandInLogind logind(config_.path(), "shutdown:idle:sleep");
+    ASSERT_TRUE(logind.ready());
+    input();
+    auto idle = startIdleMode({"-timeout", "1"}, logind.environment()[0]);
+    // Three timeouts without a saver: no shorter wait tells that none is coming.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(saverOf(*idle), 0);
+    EXPECT_TRUE(idle->running()) << idle->errorOutput();
+    logind.block("shutdown:sleep");
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    bothEndOnSigterm(*idle);
+}
+
 TEST_F(IdleModeOnX, EndsWhenTheXServerGoes) {
     auto idle = startIdleMode({"-timeout", "60"});
     ASSERT_TRUE(eventually([&] { return connected(*idle); }, within(5s))) << idle->errorOutput();
@@ -196,7 +247,7 @@ bool showsScene(const WaylandSession& session, std::chrono::milliseconds timeout
 
 TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell) {
     const WaylandSession sway;
-    auto idle = sway.startSaver({"-idle", "-timeout", "2"});
+    auto idle = sway.startSaver({"-idle", "-timeout", "2"}, "", {noSystemBus});
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     ASSERT_TRUE(showsScene(sway, within(10s))) << idle->errorOutput();
 
@@ -217,7 +268,7 @@ TEST(IdleModeOnSway, NoSaverWhileAShownWindowInhibitsIdleness) {
     sway.addProgram(GLOWMITES_TEST_INHIBITOR);
     auto inhibitor = sway.start({"glowmites-test-inhibitor"});
     ASSERT_TRUE(inhibitor->waitForLine("inhibiting", 15s)) << inhibitor->errorOutput();
-    auto idle = sway.startSaver({"-idle", "-timeout", "1"});
+    auto idle = sway.startSaver({"-idle", "-timeout", "1"}, "", {noSystemBus});
     // Three timeouts without a saver: no shorter wait tells that none is coming.
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(saverOf(*idle), 0);

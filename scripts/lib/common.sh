@@ -37,7 +37,7 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
 test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
                libxdamage-dev dpkg-dev file lintian binutils-mingw-w64-x86-64
                gcc-mingw-w64-x86-64-win32 clang libclang-rt-14-dev locales xscreensaver
-               x11-utils sway weston grim wtype swayidle)
+               x11-utils sway weston grim wtype swayidle dbus-daemon)
 bench_packages=(libbenchmark-dev)
 # The whole-saver benchmark runs the saver on a private X server, and on headless sway.
 saver_bench_packages=(xvfb libgl1-mesa-dri sway)

@@ -2,14 +2,27 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/linux/idle/idle_source.h"
+#include "platform/linux/idle/logind_inhibitors.h"
 #include "platform/linux/idle/saver_child.h"
 #include "platform/linux/process/stop_signals.h"
+
+namespace {
+
+// While logind holds idleness off, how soon an idle spell asks again for its saver.
+std::chrono::milliseconds askAgainWhileHeldOff(int timeoutSeconds) {
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(timeoutSeconds),
+                                               std::chrono::seconds(10));
+}
+
+}  // namespace
 
 int runIdleMode(const Invocation& invocation) {
     StopSignals stopSignals;
@@ -26,6 +39,7 @@ int runIdleMode(const Invocation& invocation) {
     // The saver full screen on every output or monitor, with the stored settings.
     const std::vector<std::string> saverArguments = {"/s"};
     SaverChild saver;
+    LogindInhibitors logind;
     stopSignals.handOverToLoop();
     for (;;) {
         pollfd fds[3] = {
@@ -44,13 +58,17 @@ int runIdleMode(const Invocation& invocation) {
             source->saverEnded();
         }
         if (fds[1].revents || timeout >= 0) {
-            const IdleEvents events = source->dispatch();
+            const IdleEvents events = source->dispatch(fds[1].revents != 0);
             if (events.sessionGone)
                 return 0;
             if (events.resumed)
                 saver.end();
-            if (events.becameIdle && !saver.running())
-                saver.start(saverArguments, source->onWayland());
+            if (events.becameIdle && !saver.running()) {
+                if (logind.holdIdlenessOff())
+                    source->saverRefused(askAgainWhileHeldOff(invocation.idleTimeoutSeconds));
+                else
+                    saver.start(saverArguments, source->onWayland());
+            }
         }
     }
 }

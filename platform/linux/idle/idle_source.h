@@ -4,6 +4,7 @@
 // back: one per desktop (the Wayland compositor's idle protocols, the X server's screen-saver
 // extension). The idle mode waits on fd() and, once it is readable or the wait of
 // millisecondsToNextCheck() is over, asks dispatch() what happened.
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -23,9 +24,13 @@ class IdleSource {
     // How long to wait at most before dispatch() is due even without input on fd(); -1 for as
     // long as it takes.
     virtual int millisecondsToNextCheck() const { return -1; }
-    virtual IdleEvents dispatch() = 0;
+    // `readable`: fd() is.
+    virtual IdleEvents dispatch(bool readable) = 0;
     // The saver this source started has ended; the next saver waits for a new idle spell.
     virtual void saverEnded() {}
+    // The idle spell got no saver, since something held idleness off: say it is idle again
+    // after `wait` if the spell lasts that long.
+    virtual void saverRefused(std::chrono::milliseconds wait) = 0;
     // What the source is, for messages: "ext_idle_notifier_v1", ...
     virtual std::string name() const = 0;
     // Whether the saver should draw on the Wayland compositor rather than on the X server.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 bool SaverChild::start(const std::vector<std::string>& arguments, bool onWayland) {
     if (running())
@@ -20,6 +21,14 @@ bool SaverChild::start(const std::vector<std::string>& arguments, bool onWayland
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // The X saver must not take a Wayland session for its host, nor the other way round. The
+    // environment is made here: the child of a process with threads (GLib's) does only what
+    // is safe before exec.
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (onWayland || !std::string_view(*variable).starts_with("WAYLAND_DISPLAY="))
+            environment.push_back(*variable);
+    environment.push_back(nullptr);
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -35,11 +44,9 @@ bool SaverChild::start(const std::vector<std::string>& arguments, bool onWayland
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        // The X saver must not take a Wayland session for its host, nor the other way round.
-        if (!onWayland)
-            unsetenv("WAYLAND_DISPLAY");
-        execv("/proc/self/exe", argv.data());
-        std::fprintf(stderr, "glowmites: cannot start the saver: %s\n", std::strerror(errno));
+        execve("/proc/self/exe", argv.data(), environment.data());
+        static const char failed[] = "glowmites: cannot start the saver\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, failed, sizeof failed - 1);
         _exit(127);
     }
     pid_ = pid;

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
 #include "util/printable_text.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 class WaylandIdleSource final : public IdleSource {
   public:
@@ -24,7 +28,11 @@ class WaylandIdleSource final : public IdleSource {
     Watch watch(std::uint32_t timeoutMs);
 
     int fd() const override { return wl_display_get_fd(display_); }
-    IdleEvents dispatch() override;
+    int millisecondsToNextCheck() const override;
+    IdleEvents dispatch(bool readable) override;
+    void saverRefused(std::chrono::milliseconds wait) override {
+        askAgainAt_ = Clock::now() + wait;
+    }
     std::string name() const override {
         return notifier_ ? "ext_idle_notifier_v1" : "org_kde_kwin_idle";
     }
@@ -45,7 +53,17 @@ class WaylandIdleSource final : public IdleSource {
     org_kde_kwin_idle* kdeIdle_ = nullptr;
     org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
     bool idle_ = false, resumed_ = false;
+    bool idleNow_ = false;  // idled came, resumed has not
+    // When to say again that the spell is idle, after a refused saver.
+    std::optional<Clock::time_point> askAgainAt_;
 };
+
+int WaylandIdleSource::millisecondsToNextCheck() const {
+    if (!askAgainAt_)
+        return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*askAgainAt_ - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+}
 
 WaylandIdleSource::~WaylandIdleSource() {
     if (notification_)
@@ -105,14 +123,24 @@ WaylandIdleSource::Watch WaylandIdleSource::watch(std::uint32_t timeoutMs) {
                                                               : Watch::CompositorGone;
 }
 
-IdleEvents WaylandIdleSource::dispatch() {
+IdleEvents WaylandIdleSource::dispatch(bool readable) {
     idle_ = resumed_ = false;
     IdleEvents events;
-    if (wl_display_dispatch(display_) < 0) {
+    if ((readable ? wl_display_dispatch(display_) : wl_display_dispatch_pending(display_)) < 0) {
         events.sessionGone = true;
         return events;
     }
     wl_display_flush(display_);
+    if (idle_)
+        idleNow_ = true;
+    if (resumed_) {
+        idleNow_ = false;
+        askAgainAt_.reset();
+    }
+    if (askAgainAt_ && Clock::now() >= *askAgainAt_) {
+        askAgainAt_.reset();
+        idle_ = idleNow_;
+    }
     events.becameIdle = idle_;
     events.resumed = resumed_;
     return events;

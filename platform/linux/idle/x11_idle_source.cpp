@@ -67,8 +67,12 @@ class X11IdleSource final : public IdleSource {
 
     int fd() const override { return ConnectionNumber(display_); }
     int millisecondsToNextCheck() const override;
-    IdleEvents dispatch() override;
+    IdleEvents dispatch(bool readable) override;
     void saverEnded() override { nextCheck_ = Clock::now(); }
+    void saverRefused(milliseconds wait) override {
+        usedSpellStart_ = previousSpellStart_;
+        nextCheck_ = Clock::now() + wait;
+    }
     std::string name() const override { return "MIT-SCREEN-SAVER"; }
     bool onWayland() const override { return false; }
 
@@ -79,7 +83,7 @@ class X11IdleSource final : public IdleSource {
     milliseconds timeout_;
     Clock::time_point nextCheck_ = Clock::now();
     // When the idle spell that started the last saver began: one spell, one saver.
-    std::optional<Clock::time_point> usedSpellStart_;
+    std::optional<Clock::time_point> usedSpellStart_, previousSpellStart_;
 };
 
 int X11IdleSource::millisecondsToNextCheck() const {
@@ -91,7 +95,7 @@ bool X11IdleSource::connectionClosed() const {
     return serverClosed(display_);
 }
 
-IdleEvents X11IdleSource::dispatch() {
+IdleEvents X11IdleSource::dispatch(bool) {
     IdleEvents events;
     if (connectionClosed()) {
         events.sessionGone = true;
@@ -116,6 +120,7 @@ IdleEvents X11IdleSource::dispatch() {
     const bool newSpell = !usedSpellStart_ || spellStart > *usedSpellStart_ + milliseconds(500);
     if (idle >= timeout_ && newSpell) {
         events.becameIdle = true;
+        previousSpellStart_ = usedSpellStart_;
         usedSpellStart_ = spellStart;
         nextCheck_ = now + timeout_;
     } else if (idle >= timeout_) {
