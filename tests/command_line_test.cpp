@@ -20,13 +20,21 @@ using Settings = std::vector<std::pair<std::string, std::int32_t>>;
 
 Invocation run(RunMode mode, unsigned long window = 0, Settings settings = {},
                std::string display = {}) {
-    return Invocation{mode, window, std::move(settings), std::move(display)};
+    Invocation invocation;
+    invocation.mode = mode;
+    invocation.window = window;
+    invocation.settings = std::move(settings);
+    invocation.display = std::move(display);
+    return invocation;
 }
 
 // The idle mode, with the idle time it waits for.
-Invocation idle(int timeoutSeconds = defaultIdleTimeoutSeconds, std::string display = {}) {
+Invocation idle(int timeoutSeconds = defaultIdleTimeoutSeconds, std::string display = {},
+                std::string lockCommand = {}, int lockAfterSeconds = 0) {
     Invocation invocation = run(RunMode::Idle, 0, {}, std::move(display));
     invocation.idleTimeoutSeconds = timeoutSeconds;
+    invocation.lockCommand = std::move(lockCommand);
+    invocation.lockAfterSeconds = lockAfterSeconds;
     return invocation;
 }
 
@@ -101,6 +109,10 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"-idle"}, idle()},
         {{"--idle", "-timeout", "5"}, idle(5)},
         {{"-timeout", "2147483", "-display", ":3", "-idle"}, idle(2147483, ":3")},
+        {{"-idle", "-lock-command", "swaylock -f", "-lock-after", "30"},
+         idle(defaultIdleTimeoutSeconds, {}, "swaylock -f", 30)},
+        {{"-lock-command", "xsecurelock", "-idle"},
+         idle(defaultIdleTimeoutSeconds, {}, "xsecurelock")},
 
         {{"--help"}, run(Help)},
         {{"-h"}, run(Help)},
@@ -165,6 +177,12 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"-idle", "-fsize", "30"}, std::nullopt},
         {{"-idle", "/p", "12"}, std::nullopt},
         {{"/c", "-idle"}, std::nullopt},
+        {{"-idle", "-lock-after", "30"}, std::nullopt},
+        {{"-idle", "-lock-command", "x", "-lock-after", "0"}, std::nullopt},
+        {{"-idle", "-lock-command", ""}, std::nullopt},
+        {{"-idle", "-lock-command"}, std::nullopt},
+        {{"-lock-command", "swaylock"}, std::nullopt},
+        {{"-window", "-lock-after", "5"}, std::nullopt},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parseCommandLine(c.args);

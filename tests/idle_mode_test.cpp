@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,15 +31,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Whether the idle mode is connected to its display server: it has a socket open.
-bool connected(const ChildProcess& idle) {
-    const std::string folder = "/proc/" + std::to_string(idle.pid()) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry, error).string().starts_with("socket:"))
-            return true;
-    }
-    return false;
+// Whether the idle mode is watching: waiting in its loop's poll, whose descriptors (a stop
+// signal's, the idle source's, the saver's, the locker's and GLib's) are five or more, unlike the
+// one of Xlib's or libwayland's own waits while it starts.
+bool watching(const ChildProcess& idle) {
+    std::ifstream syscall("/proc/" + std::to_string(idle.pid()) + "/syscall");
+    std::string number, descriptors, count;
+    syscall >> number >> descriptors >> count;
+    return number == "7" && std::stoul(count.empty() ? "0" : count, nullptr, 16) >= 5;
 }
 
 // The saver the idle mode runs: its one child process, or 0 while there is none.
@@ -68,6 +68,17 @@ void bothEndOnSigterm(ChildProcess& idle) {
 const std::pair<std::string, std::string> noSystemBus = {"DBUS_SYSTEM_BUS_ADDRESS",
                                                          "unix:path=/nonexistent/bus"};
 
+// How many of `output`'s lines are `line`.
+int countLines(const std::string& output, const std::string& line) {
+    std::istringstream lines(output);
+    int count = 0;
+    for (std::string each; std::getline(lines, each);)
+        count += each == line;
+    return count;
+}
+
+const ChildProcess::Environment noSystemBusSession = {noSystemBus};
+
 // A private bus that stands for the system bus, with the tests' stand-in for logind on it,
 // reporting `blocked` as what is inhibited.
 class StandInLogind {
@@ -81,13 +92,19 @@ class StandInLogind {
             std::vector<std::string>{GLOWMITES_TEST_LOGIND, blocked}, environment());
     }
     bool ready() { return !address_.empty() && logind_->waitForLine("ready", 10s).has_value(); }
+    // The system bus and a session for the idle mode.
     ChildProcess::Environment environment() const {
-        return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}};
+        return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}, {"XDG_SESSION_ID", "test"}};
     }
-    void block(const std::string& what) {
-        logind_->writeLine(what);
-        ASSERT_TRUE(logind_->waitForLine("set", 10s));
+    // Sends a line (see logind_stand_in.cpp) and waits until it is done.
+    void send(const std::string& line) {
+        const int done = countLines(logind_->output(), "done");
+        logind_->writeLine(line);
+        ASSERT_TRUE(eventually([&] { return countLines(logind_->output(), "done") > done; }, 10s));
     }
+    // How often the idle mode took its sleep inhibitor, and let it go.
+    int inhibitorsTaken() const { return countLines(logind_->output(), "inhibitor taken"); }
+    int inhibitorsReleased() const { return countLines(logind_->output(), "inhibitor released"); }
 
   private:
     std::unique_ptr<ChildProcess> bus_, logind_;
@@ -102,18 +119,17 @@ class IdleModeOnX : public testing::Test {
 
     std::unique_ptr<ChildProcess> startIdleMode(
         const std::vector<std::string>& args,
-        const std::pair<std::string, std::string>& systemBus = noSystemBus) {
+        const ChildProcess::Environment& session = noSystemBusSession) {
         std::vector<std::string> argv = {GLOWMITES_PROGRAM, "-idle"};
         argv.insert(argv.end(), args.begin(), args.end());
         // The camera probe logs each frame the saver shows; the idle mode itself draws none.
-        const ChildProcess::Environment environment = {{"DISPLAY", server_.display()},
-                                                       {"WAYLAND_DISPLAY", ""},
-                                                       {"XDG_CONFIG_HOME", config_.path()},
-                                                       {"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
-                                                       {"GLOWMITES_CAMERA_LOG", frames_},
-                                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-                                                       systemBus};
-        return std::make_unique<ChildProcess>(argv, environment);
+        const ChildProcess::Environment environment = {
+            {"DISPLAY", server_.display()},      {"WAYLAND_DISPLAY", ""},
+            {"XDG_CONFIG_HOME", config_.path()}, {"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
+            {"GLOWMITES_CAMERA_LOG", frames_},   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        ChildProcess::Environment all = environment;
+        all.insert(all.end(), session.begin(), session.end());
+        return std::make_unique<ChildProcess>(argv, all);
     }
 
     // Whether a saver shows frames within `timeout`; the log is cleared for the next one.
@@ -197,19 +213,78 @@ TEST_F(IdleModeOnX, NoSaverWhileLogindHoldsIdlenessOff) {
     StandInLogind logind(config_.path(), "shutdown:idle:sleep");
     ASSERT_TRUE(logind.ready());
     input();
-    auto idle = startIdleMode({"-timeout", "1"}, logind.environment()[0]);
+    auto idle = startIdleMode({"-timeout", "1"}, logind.environment());
     // Three timeouts without a saver: no shorter wait tells that none is coming.
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(saverOf(*idle), 0);
     EXPECT_TRUE(idle->running()) << idle->errorOutput();
-    logind.block("shutdown:sleep");
+    logind.send("blocked shutdown:sleep");
     EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    bothEndOnSigterm(*idle);
+}
+
+// The lock command runs on logind's lock request, before the system sleeps (whose delay
+// inhibitor is let go once it has started, and taken again on waking) and after -lock-after;
+// each ends the saver.
+TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
+    StandInLogind logind(config_.path(), "");
+    ASSERT_TRUE(logind.ready());
+    const std::string locks = config_.path() + "/locks";
+    const auto lockCount = [&] {
+        std::ifstream in(locks);
+        return static_cast<int>(
+            std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    };
+    auto idle = startIdleMode(
+        {"-timeout", "1", "-lock-command", "echo locked >> '" + locks + "'", "-lock-after", "2"},
+        logind.environment());
+    ASSERT_TRUE(eventually([&] { return logind.inhibitorsTaken() == 1; }, within(5s)));
+
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    logind.send("lock");
+    EXPECT_TRUE(eventually([&] { return lockCount() == 1 && saverOf(*idle) == 0; }, within(2s)));
+
+    input();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    logind.send("sleep");
+    EXPECT_TRUE(eventually([&] { return lockCount() == 2 && saverOf(*idle) == 0; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return logind.inhibitorsReleased() == 1; }, within(2s)));
+    logind.send("wake");
+    EXPECT_TRUE(eventually([&] { return logind.inhibitorsTaken() == 2; }, within(2s)));
+
+    // The saver of the next spell shows for two seconds, then the lock command runs.
+    input();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    const auto shown = Clock::now();
+    EXPECT_TRUE(eventually([&] { return lockCount() == 3; }, within(5s)));
+    EXPECT_GE(Clock::now() - shown, 1900ms);
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+    bothEndOnSigterm(*idle);
+    EXPECT_EQ(idle->errorOutput(), "");
+}
+
+TEST_F(IdleModeOnX, ALockCommandThatCannotStartIsToldOfAndTheWatchGoesOn) {
+    StandInLogind logind(config_.path(), "");
+    ASSERT_TRUE(logind.ready());
+    auto idle = startIdleMode({"-timeout", "1", "-lock-command", "no-such-locker\e[31m -f"},
+                              logind.environment());
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    logind.send("lock");
+    EXPECT_TRUE(eventually(
+        [&] {
+            return idle->errorOutput() ==
+                   "glowmites: cannot run the lock command \"no-such-locker\\e[31m -f\": no "
+                   "such program\n";
+        },
+        within(2s)))
+        << idle->errorOutput();
+    EXPECT_TRUE(idle->running());
     bothEndOnSigterm(*idle);
 }
 
 TEST_F(IdleModeOnX, EndsWhenTheXServerGoes) {
     auto idle = startIdleMode({"-timeout", "60"});
-    ASSERT_TRUE(eventually([&] { return connected(*idle); }, within(5s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return watching(*idle); }, within(5s))) << idle->errorOutput();
     server_.kill();
     EXPECT_EQ(idle->waitForExit(within(5s)), 0) << idle->errorOutput();
 }
@@ -247,7 +322,7 @@ bool showsScene(const WaylandSession& session, std::chrono::milliseconds timeout
 
 TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell) {
     const WaylandSession sway;
-    auto idle = sway.startSaver({"-idle", "-timeout", "2"}, "", {noSystemBus});
+    auto idle = sway.startSaver({"-idle", "-timeout", "2"}, "", noSystemBusSession);
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     ASSERT_TRUE(showsScene(sway, within(10s))) << idle->errorOutput();
 
@@ -268,7 +343,7 @@ TEST(IdleModeOnSway, NoSaverWhileAShownWindowInhibitsIdleness) {
     sway.addProgram(GLOWMITES_TEST_INHIBITOR);
     auto inhibitor = sway.start({"glowmites-test-inhibitor"});
     ASSERT_TRUE(inhibitor->waitForLine("inhibiting", 15s)) << inhibitor->errorOutput();
-    auto idle = sway.startSaver({"-idle", "-timeout", "1"}, "", {noSystemBus});
+    auto idle = sway.startSaver({"-idle", "-timeout", "1"}, "", noSystemBusSession);
     // Three timeouts without a saver: no shorter wait tells that none is coming.
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(saverOf(*idle), 0);
@@ -291,7 +366,7 @@ TEST(IdleModeOnWeston, SaysThereIsNoIdleProtocolAndEndsWithStatusOne) {
 TEST(IdleModeOnSway, EndsWhenTheCompositorGoes) {
     WaylandSession sway;
     auto idle = sway.startSaver({"-idle", "-timeout", "60"});
-    ASSERT_TRUE(eventually([&] { return connected(*idle); }, within(5s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return watching(*idle); }, within(5s))) << idle->errorOutput();
     sway.kill();
     EXPECT_EQ(idle->waitForExit(within(5s)), 0) << idle->errorOutput();
 }

@@ -15,7 +15,10 @@ ParsedCommandLine failure(std::string error) {
 }
 
 ParsedCommandLine success(RunMode mode, unsigned long window = 0) {
-    return {Invocation{mode, window, {}, {}}, {}};
+    Invocation invocation;
+    invocation.mode = mode;
+    invocation.window = window;
+    return {std::move(invocation), {}};
 }
 
 // An argument as the one-line error shows it, escaped and cut.
@@ -120,10 +123,11 @@ void setStored(Invocation& invocation, const std::string& valueName, std::int32_
 // Options in any order; where two ask for different windows the last of -root and -window
 // counts, and a window id beats both.
 ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
-    Invocation invocation{RunMode::OwnWindow, 0, {}, {}};
+    Invocation invocation;
+    invocation.mode = RunMode::OwnWindow;
     std::optional<RunMode> placement;
     bool help = false, version = false, addToList = false, idle = false;
-    std::string_view timeoutOption;  // -timeout as given, for its message
+    std::string_view idleOption;  // the first of -timeout, -lock-command, -lock-after given
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const std::optional<std::string_view> option = optionName(arg);
@@ -135,7 +139,8 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
 
         const SettingOption* setting = findSettingOption(std::string(name));
         const bool takesValue = name == "window-id" || name == "display" || name == "layer" ||
-                                name == "timeout" || setting || contains(ignoredWithValue, name);
+                                name == "timeout" || name == "lock-command" ||
+                                name == "lock-after" || setting || contains(ignoredWithValue, name);
         std::string_view value;
         if (takesValue) {
             if (i + 1 >= args.size())
@@ -162,14 +167,22 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
             invocation.layer = value == "overlay" ? ShellLayer::Overlay : ShellLayer::Background;
         } else if (name == "idle") {
             idle = true;
-        } else if (name == "timeout") {
+        } else if (name == "timeout" || name == "lock-after") {
             const auto seconds = parseInt32(value);
             if (!seconds || *seconds < 1 || *seconds > longestIdleTimeoutSeconds)
                 return failure(std::string(arg) + ": " + quoted(value) +
                                " is not a whole number of seconds from 1 to " +
                                std::to_string(longestIdleTimeoutSeconds));
-            invocation.idleTimeoutSeconds = *seconds;
-            timeoutOption = arg;
+            (name == "timeout" ? invocation.idleTimeoutSeconds : invocation.lockAfterSeconds) =
+                *seconds;
+            if (idleOption.empty())
+                idleOption = arg;
+        } else if (name == "lock-command") {
+            if (value.empty())
+                return failure(std::string(arg) + " needs a command");
+            invocation.lockCommand = value;
+            if (idleOption.empty())
+                idleOption = arg;
         } else if (name == "help" || name == "h") {
             help = true;
         } else if (name == "version") {
@@ -204,12 +217,16 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
         const bool onlyIdleOptions =
             !placement && !invocation.window && !invocation.wayland && invocation.settings.empty();
         if (!onlyIdleOptions)
-            return failure("-idle takes no options but -timeout and -display");
+            return failure(
+                "-idle takes no options but -timeout, -lock-command, -lock-after and "
+                "-display");
+        if (invocation.lockAfterSeconds && invocation.lockCommand.empty())
+            return failure("-lock-after needs -lock-command: Glowmites does not lock by itself");
         invocation.mode = RunMode::Idle;
         return {std::move(invocation), {}};
     }
-    if (!timeoutOption.empty())
-        return failure(std::string(timeoutOption) + " goes with -idle");
+    if (!idleOption.empty())
+        return failure(std::string(idleOption) + " goes with -idle");
     if (invocation.window)
         invocation.mode = RunMode::HostWindow;
     else if (placement)

@@ -4,7 +4,7 @@
 // /c, /a, with / or - and either case), or options in any order as XScreenSaver runs its
 // savers (-root, -window-id ID, -window, with one dash or two), the settings for this run
 // (-minbaits N ...) and the program's own commands (--help, --version,
-// --add-to-xscreensaver, -idle [-timeout SECONDS]).
+// --add-to-xscreensaver, -idle [-timeout SECONDS] [-lock-command CMD [-lock-after SECONDS]]).
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +49,8 @@ struct Invocation {
     bool wayland = false;                    // -wayland, or -layer: draw on the Wayland compositor
     ShellLayer layer = ShellLayer::Overlay;  // -layer NAME
     int idleTimeoutSeconds = defaultIdleTimeoutSeconds;  // -timeout SECONDS, with -idle
+    std::string lockCommand;   // -lock-command CMD, with -idle: a shell command that locks
+    int lockAfterSeconds = 0;  // -lock-after SECONDS: lock once a saver has shown that long
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

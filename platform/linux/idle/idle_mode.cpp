@@ -1,25 +1,169 @@
 #include "platform/linux/idle/idle_mode.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "platform/linux/idle/child_program.h"
 #include "platform/linux/idle/idle_source.h"
-#include "platform/linux/idle/logind_inhibitors.h"
-#include "platform/linux/idle/saver_child.h"
+#include "platform/linux/idle/logind.h"
 #include "platform/linux/process/stop_signals.h"
+#include "util/printable_text.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 // While logind holds idleness off, how soon an idle spell asks again for its saver.
-std::chrono::milliseconds askAgainWhileHeldOff(int timeoutSeconds) {
-    return std::min<std::chrono::milliseconds>(std::chrono::seconds(timeoutSeconds),
-                                               std::chrono::seconds(10));
+milliseconds askAgainWhileHeldOff(int timeoutSeconds) {
+    return std::min<milliseconds>(std::chrono::seconds(timeoutSeconds), std::chrono::seconds(10));
+}
+
+int millisecondsUntil(Clock::time_point when) {
+    const auto wait = std::chrono::ceil<milliseconds>(when - Clock::now());
+    return static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0));
+}
+
+// The shorter of two poll timeouts, -1 standing for none.
+int shorter(int a, int b) {
+    return a < 0 ? b : b < 0 ? a : std::min(a, b);
+}
+
+// Whether the program a shell command starts with can be found: a path to an executable file,
+// or a name on $PATH. Commands that start otherwise (a variable, a shell word) are left to the
+// shell.
+bool commandFound(const std::string& command) {
+    std::istringstream words(command);
+    std::string program;
+    words >> program;
+    if (program.find_first_of("$`'\"\\=(){}<>|&;") != std::string::npos)
+        return true;
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// The idle mode's state, and what it does on each event.
+class IdleWatch {
+  public:
+    IdleWatch(const Invocation& invocation, IdleSource& source)
+        : invocation_(invocation),
+          source_(source),
+          saver_("the saver", true),
+          locker_("the lock command \"" + printableText(invocation.lockCommand) + "\"", false) {
+        if (!invocation_.lockCommand.empty())
+            logind_.takeSleepDelay();
+    }
+
+    // Runs until a stop signal or the session's end; the exit status.
+    int run(StopSignals& stopSignals);
+
+  private:
+    void onIdle();
+    void onSaverEnded();
+    void lock();
+
+    const Invocation& invocation_;
+    IdleSource& source_;
+    ChildProgram saver_, locker_;
+    Logind logind_;
+    std::optional<Clock::time_point> lockAt_;  // -lock-after's time, while a saver shows
+};
+
+void IdleWatch::onIdle() {
+    if (saver_.running())
+        return;
+    if (logind_.holdIdlenessOff()) {
+        source_.saverRefused(askAgainWhileHeldOff(invocation_.idleTimeoutSeconds));
+        return;
+    }
+    // The saver full screen on every output or monitor, as /s runs it, with the stored settings.
+    if (saver_.start("/proc/self/exe", {"glowmites", "/s"}, source_.onWayland()) &&
+        invocation_.lockAfterSeconds)
+        lockAt_ = Clock::now() + std::chrono::seconds(invocation_.lockAfterSeconds);
+}
+
+void IdleWatch::onSaverEnded() {
+    saver_.reap();
+    if (!saver_.running()) {
+        lockAt_.reset();
+        source_.saverEnded();
+    }
+}
+
+// Runs the lock command, if one was given, and ends the saver so that the locker shows; a
+// logind lock request ends the saver even without one, since the system's own locker comes.
+void IdleWatch::lock() {
+    lockAt_.reset();
+    if (!invocation_.lockCommand.empty() && !locker_.running()) {
+        if (commandFound(invocation_.lockCommand))
+            locker_.start("/bin/sh", {"sh", "-c", invocation_.lockCommand}, true);
+        else
+            std::fprintf(stderr, "glowmites: cannot run the lock command \"%s\": no such program\n",
+                         printableText(invocation_.lockCommand).c_str());
+    }
+    saver_.end();
+    source_.saverEnded();
+}
+
+int IdleWatch::run(StopSignals& stopSignals) {
+    enum { stopFd, sourceFd, saverFd, lockerFd, glibFds };
+    for (;;) {
+        std::vector<pollfd> fds = {{stopSignals.fd(), POLLIN, 0},
+                                   {source_.fd(), POLLIN, 0},
+                                   {saver_.fd(), POLLIN, 0},
+                                   {locker_.fd(), POLLIN, 0}};
+        // While a saver runs, the source need not check idleness: the saver ends on input.
+        int timeout = saver_.running() ? -1 : source_.millisecondsToNextCheck();
+        const bool sourceTimed = timeout >= 0;
+        if (lockAt_)
+            timeout = shorter(timeout, millisecondsUntil(*lockAt_));
+        logind_.addDescriptors(fds, timeout);
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+            std::perror("glowmites: poll");
+            return 1;
+        }
+        if (stopSignals.takeArrived())
+            return 0;  // the saver is ended as it goes; a locker stays
+        if (fds[saverFd].revents)
+            onSaverEnded();
+        if (fds[lockerFd].revents)
+            locker_.reap();
+        const LogindEvents logind = logind_.dispatch(fds, glibFds);
+        if (logind.preparingForSleep) {
+            lock();
+            // The locker has started: the system may sleep now.
+            logind_.releaseSleepDelay();
+        }
+        if (logind.wokeUp && !invocation_.lockCommand.empty())
+            logind_.takeSleepDelay();
+        if (logind.lockRequested || (lockAt_ && Clock::now() >= *lockAt_))
+            lock();
+        if (fds[sourceFd].revents || (sourceTimed && source_.millisecondsToNextCheck() == 0)) {
+            const IdleEvents events = source_.dispatch(fds[sourceFd].revents != 0);
+            if (events.sessionGone)
+                return 0;
+            if (events.resumed)
+                saver_.end();
+            if (events.becameIdle)
+                onIdle();
+        }
+    }
 }
 
 }  // namespace
@@ -36,39 +180,7 @@ int runIdleMode(const Invocation& invocation) {
         std::fprintf(stderr, "glowmites: cannot watch for idleness: %s\n", why.c_str());
         return 1;
     }
-    // The saver full screen on every output or monitor, with the stored settings.
-    const std::vector<std::string> saverArguments = {"/s"};
-    SaverChild saver;
-    LogindInhibitors logind;
+    IdleWatch watch(invocation, *source);
     stopSignals.handOverToLoop();
-    for (;;) {
-        pollfd fds[3] = {
-            {stopSignals.fd(), POLLIN, 0}, {source->fd(), POLLIN, 0}, {saver.fd(), POLLIN, 0}};
-        const nfds_t count = saver.running() ? 3 : 2;
-        // While a saver runs, the source need not check idleness: the saver ends on input.
-        const int timeout = saver.running() ? -1 : source->millisecondsToNextCheck();
-        if (poll(fds, count, timeout) < 0 && errno != EINTR) {
-            std::perror("glowmites: poll");
-            return 1;
-        }
-        if (stopSignals.takeArrived())
-            return 0;  // the saver is ended as it goes
-        if (count == 3 && fds[2].revents) {
-            saver.reap();
-            source->saverEnded();
-        }
-        if (fds[1].revents || timeout >= 0) {
-            const IdleEvents events = source->dispatch(fds[1].revents != 0);
-            if (events.sessionGone)
-                return 0;
-            if (events.resumed)
-                saver.end();
-            if (events.becameIdle && !saver.running()) {
-                if (logind.holdIdlenessOff())
-                    source->saverRefused(askAgainWhileHeldOff(invocation.idleTimeoutSeconds));
-                else
-                    saver.start(saverArguments, source->onWayland());
-            }
-        }
-    }
+    return watch.run(stopSignals);
 }

@@ -1,0 +1,102 @@
+#include "platform/linux/idle/child_program.h"
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+ChildProgram::~ChildProgram() {
+    if (endsWithUs_)
+        end();
+    else if (pidFd_ >= 0)
+        close(pidFd_);
+}
+
+bool ChildProgram::start(const char* path, const std::vector<std::string>& argv,
+                         bool withWaylandDisplay) {
+    if (running())
+        return true;
+    // Both lists are made here: the child of a process with threads (GLib's) does only what is
+    // safe before exec.
+    std::vector<char*> arguments;
+    for (const std::string& argument : argv)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (withWaylandDisplay || !std::string_view(*variable).starts_with("WAYLAND_DISPLAY="))
+            environment.push_back(*variable);
+    environment.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "glowmites: cannot start %s: %s\n", what_.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (pid == 0) {
+        if (endsWithUs_) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(0);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(path, arguments.data(), environment.data());
+        _exit(127);
+    }
+    pid_ = pid;
+    asked_ = false;
+    // Through syscall(): Debian 12's glibc declares pidfd_open without C linkage for C++.
+    pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd_ < 0) {
+        // Without a descriptor to wait on, the idle mode could not tell when the child ends.
+        std::fprintf(stderr, "glowmites: cannot watch %s: %s\n", what_.c_str(),
+                     std::strerror(errno));
+        end();
+        return false;
+    }
+    return true;
+}
+
+void ChildProgram::collect(int status) {
+    if (pidFd_ >= 0)
+        close(pidFd_);
+    pidFd_ = -1;
+    pid_ = -1;
+    if (WIFSIGNALED(status) && !(asked_ && WTERMSIG(status) == SIGTERM))
+        std::fprintf(stderr, "glowmites: %s ended on signal %d (%s)\n", what_.c_str(),
+                     WTERMSIG(status), strsignal(WTERMSIG(status)));
+    else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !asked_)
+        std::fprintf(stderr, "glowmites: %s ended with status %d\n", what_.c_str(),
+                     WEXITSTATUS(status));
+}
+
+void ChildProgram::reap() {
+    int status = 0;
+    if (running() && waitpid(pid_, &status, WNOHANG) == pid_)
+        collect(status);
+}
+
+void ChildProgram::end() {
+    if (!running())
+        return;
+    asked_ = true;
+    kill(pid_, SIGTERM);
+    pollfd ended = {pidFd_, POLLIN, 0};
+    if (pidFd_ < 0 || poll(&ended, 1, 500) <= 0)
+        kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    collect(status);
+}

@@ -1,0 +1,159 @@
+#include "platform/linux/idle/logind.h"
+
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr char service[] = "org.freedesktop.login1";
+constexpr char managerPath[] = "/org/freedesktop/login1";
+constexpr char managerInterface[] = "org.freedesktop.login1.Manager";
+
+// How long a logind that does not answer may hold the idle mode up.
+constexpr int answerTimeoutMs = 500;
+
+// Whether the colon-separated list of what is inhibited ("shutdown:sleep:idle") names idle.
+bool namesIdle(std::string_view what) {
+    while (!what.empty()) {
+        const std::size_t colon = what.find(':');
+        if (what.substr(0, colon) == "idle")
+            return true;
+        if (colon == std::string_view::npos)
+            break;
+        what.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+Logind::Logind() : context_(g_main_context_default()) {
+    g_main_context_acquire(context_);
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+    if (bus_)
+        subscribe();
+}
+
+Logind::~Logind() {
+    releaseSleepDelay();
+    for (const guint subscription : subscriptions_)
+        g_dbus_connection_signal_unsubscribe(bus_, subscription);
+    if (bus_)
+        g_object_unref(bus_);
+    g_main_context_release(context_);
+}
+
+// The Lock of the session the idle mode runs for: $XDG_SESSION_ID's, else the user's graphical
+// session (a user service has no session of its own); and the manager's PrepareForSleep.
+void Logind::subscribe() {
+    std::string sessionPath;
+    GVariant* reply = nullptr;
+    if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
+        reply = g_dbus_connection_call_sync(
+            bus_, service, managerPath, managerInterface, "GetSession", g_variant_new("(s)", id),
+            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, answerTimeoutMs, nullptr, nullptr);
+    }
+    if (reply) {
+        const char* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        sessionPath = path;
+        g_variant_unref(reply);
+    }
+    if (!sessionPath.empty())
+        subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+            bus_, service, "org.freedesktop.login1.Session", "Lock", sessionPath.c_str(), nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr));
+    subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+        bus_, service, managerInterface, "PrepareForSleep", managerPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr));
+}
+
+void Logind::onSignal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
+                      GVariant* parameters, gpointer data) {
+    auto& self = *static_cast<Logind*>(data);
+    if (std::string_view(signal) == "Lock") {
+        self.events_.lockRequested = true;
+    } else if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) {
+        gboolean sleeping = FALSE;
+        g_variant_get(parameters, "(b)", &sleeping);
+        (sleeping ? self.events_.preparingForSleep : self.events_.wokeUp) = true;
+    }
+}
+
+bool Logind::holdIdlenessOff() {
+    if (!bus_)
+        return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, service, managerPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", managerInterface, "BlockInhibited"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, answerTimeoutMs, nullptr, nullptr);
+    if (!reply)
+        return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool held = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) &&
+                      namesIdle(g_variant_get_string(value, nullptr));
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return held;
+}
+
+void Logind::takeSleepDelay() {
+    if (!bus_ || sleepDelay_ >= 0)
+        return;
+    GUnixFDList* descriptors = nullptr;
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+        bus_, service, managerPath, managerInterface, "Inhibit",
+        g_variant_new("(ssss)", "sleep", "Glowmites", "Locks the screen before the system sleeps",
+                      "delay"),
+        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, answerTimeoutMs, nullptr, &descriptors,
+        nullptr, nullptr);
+    if (reply && descriptors) {
+        gint32 index = -1;
+        g_variant_get(reply, "(h)", &index);
+        sleepDelay_ = g_unix_fd_list_get(descriptors, index, nullptr);
+    }
+    if (descriptors)
+        g_object_unref(descriptors);
+    if (reply)
+        g_variant_unref(reply);
+}
+
+void Logind::releaseSleepDelay() {
+    if (sleepDelay_ >= 0)
+        close(sleepDelay_);
+    sleepDelay_ = -1;
+}
+
+void Logind::addDescriptors(std::vector<pollfd>& fds, int& timeoutMs) {
+    g_main_context_prepare(context_, &maxPriority_);
+    std::vector<GPollFD> polled(4);
+    gint wait = -1;
+    gint count = 0;
+    while ((count = g_main_context_query(context_, maxPriority_, &wait, polled.data(),
+                                         static_cast<gint>(polled.size()))) >
+           static_cast<gint>(polled.size()))
+        polled.resize(static_cast<std::size_t>(count));
+    for (gint i = 0; i < count; ++i)
+        fds.push_back({polled[i].fd, static_cast<short>(polled[i].events), 0});
+    if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs))
+        timeoutMs = wait;
+}
+
+LogindEvents Logind::dispatch(std::vector<pollfd>& fds, std::size_t first) {
+    std::vector<GPollFD> polled;
+    for (std::size_t i = first; i < fds.size(); ++i)
+        polled.push_back(
+            {fds[i].fd, static_cast<gushort>(fds[i].events), static_cast<gushort>(fds[i].revents)});
+    if (g_main_context_check(context_, maxPriority_, polled.data(),
+                             static_cast<gint>(polled.size())))
+        g_main_context_dispatch(context_);
+    const LogindEvents events = events_;
+    events_ = {};
+    return events;
+}
