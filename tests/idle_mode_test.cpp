@@ -63,10 +63,11 @@ void bothEndOnSigterm(ChildProcess& idle) {
     }
 }
 
-// No system bus unless a test gives it one: a logind of the machine's must not hold a test's
-// idleness off.
-const std::pair<std::string, std::string> noSystemBus = {"DBUS_SYSTEM_BUS_ADDRESS",
-                                                         "unix:path=/nonexistent/bus"};
+// No buses unless a test gives them: a logind or a GNOME session of the machine's must not
+// change a test's idleness.
+const ChildProcess::Environment noBuses = {
+    {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket"},
+    {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
 
 // How many of `output`'s lines are `line`.
 int countLines(const std::string& output, const std::string& line) {
@@ -77,37 +78,41 @@ int countLines(const std::string& output, const std::string& line) {
     return count;
 }
 
-const ChildProcess::Environment noSystemBusSession = {noSystemBus};
-
-// A private bus that stands for the system bus, with the tests' stand-in for logind on it,
-// reporting `blocked` as what is inhibited.
-class StandInLogind {
+// A private bus with one of the tests' stand-ins on it (see bus_stand_in.cpp): "logind" on a
+// bus that stands for the system bus, reporting `blocked` as what is inhibited, or "mutter",
+// GNOME's idle monitor, on a session bus.
+class StandIn {
   public:
-    StandInLogind(const std::string& folder, const std::string& blocked) {
+    StandIn(const std::string& folder, const std::string& service, const std::string& blocked = "")
+        : service_(service) {
         bus_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1",
-                                     "--address=unix:path=" + folder + "/system_bus_socket"});
+                                     "--address=unix:path=" + folder + "/" + service + "_bus"});
         address_ = bus_->waitForLine("unix:", 10s).value_or("");
-        logind_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{GLOWMITES_TEST_LOGIND, blocked}, environment());
+        std::vector<std::string> argv = {GLOWMITES_TEST_BUS_SERVICE, service};
+        if (service == "logind")
+            argv.push_back(blocked);
+        stand_ = std::make_unique<ChildProcess>(argv, environment());
     }
-    bool ready() { return !address_.empty() && logind_->waitForLine("ready", 10s).has_value(); }
-    // The system bus and a session for the idle mode.
+    bool ready() { return !address_.empty() && stand_->waitForLine("ready", 10s).has_value(); }
+    // The bus, and for logind a session, for the idle mode; the other bus stays unreachable.
     ChildProcess::Environment environment() const {
-        return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}, {"XDG_SESSION_ID", "test"}};
+        if (service_ == "logind")
+            return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}, {"XDG_SESSION_ID", "test"}, noBuses[1]};
+        return {noBuses[0], {"DBUS_SESSION_BUS_ADDRESS", address_}};
     }
-    // Sends a line (see logind_stand_in.cpp) and waits until it is done.
+    // Sends a line and waits until it is done.
     void send(const std::string& line) {
-        const int done = countLines(logind_->output(), "done");
-        logind_->writeLine(line);
-        ASSERT_TRUE(eventually([&] { return countLines(logind_->output(), "done") > done; }, 10s));
+        const int done = countLines(stand_->output(), "done");
+        stand_->writeLine(line);
+        ASSERT_TRUE(eventually([&] { return countLines(stand_->output(), "done") > done; }, 10s));
     }
-    // How often the idle mode took its sleep inhibitor, and let it go.
-    int inhibitorsTaken() const { return countLines(logind_->output(), "inhibitor taken"); }
-    int inhibitorsReleased() const { return countLines(logind_->output(), "inhibitor released"); }
+    // How often the stand-in printed `line`.
+    int count(const std::string& line) const { return countLines(stand_->output(), line); }
 
   private:
-    std::unique_ptr<ChildProcess> bus_, logind_;
+    std::string service_;
+    std::unique_ptr<ChildProcess> bus_, stand_;
     std::string address_;
 };
 
@@ -118,8 +123,7 @@ class IdleModeOnX : public testing::Test {
     std::string frames_ = config_.path() + "/frames.log";
 
     std::unique_ptr<ChildProcess> startIdleMode(
-        const std::vector<std::string>& args,
-        const ChildProcess::Environment& session = noSystemBusSession) {
+        const std::vector<std::string>& args, const ChildProcess::Environment& session = noBuses) {
         std::vector<std::string> argv = {GLOWMITES_PROGRAM, "-idle"};
         argv.insert(argv.end(), args.begin(), args.end());
         // The camera probe logs each frame the saver shows; the idle mode itself draws none.
@@ -210,7 +214,7 @@ TEST_F(IdleModeOnX, NoSaverWhileAPlayerResetsTheScreenSaver) {
 
 // systemd-inhibit --what=idle: logind holds idleness off until the inhibitor goes.
 TEST_F(IdleModeOnX, NoSaverWhileLogindHoldsIdlenessOff) {
-    StandInLogind logind(config_.path(), "shutdown:idle:sleep");
+    StandIn logind(config_.path(), "logind", "shutdown:idle:sleep");
     ASSERT_TRUE(logind.ready());
     input();
     auto idle = startIdleMode({"-timeout", "1"}, logind.environment());
@@ -227,7 +231,7 @@ TEST_F(IdleModeOnX, NoSaverWhileLogindHoldsIdlenessOff) {
 // inhibitor is let go once it has started, and taken again on waking) and after -lock-after;
 // each ends the saver.
 TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
-    StandInLogind logind(config_.path(), "");
+    StandIn logind(config_.path(), "logind");
     ASSERT_TRUE(logind.ready());
     const std::string locks = config_.path() + "/locks";
     const auto lockCount = [&] {
@@ -238,7 +242,7 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
     auto idle = startIdleMode(
         {"-timeout", "1", "-lock-command", "echo locked >> '" + locks + "'", "-lock-after", "2"},
         logind.environment());
-    ASSERT_TRUE(eventually([&] { return logind.inhibitorsTaken() == 1; }, within(5s)));
+    ASSERT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 1; }, within(5s)));
 
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     logind.send("lock");
@@ -248,9 +252,9 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     logind.send("sleep");
     EXPECT_TRUE(eventually([&] { return lockCount() == 2 && saverOf(*idle) == 0; }, within(2s)));
-    EXPECT_TRUE(eventually([&] { return logind.inhibitorsReleased() == 1; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor released") == 1; }, within(2s)));
     logind.send("wake");
-    EXPECT_TRUE(eventually([&] { return logind.inhibitorsTaken() == 2; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 2; }, within(2s)));
 
     // The saver of the next spell shows for two seconds, then the lock command runs.
     input();
@@ -264,7 +268,7 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
 }
 
 TEST_F(IdleModeOnX, ALockCommandThatCannotStartIsToldOfAndTheWatchGoesOn) {
-    StandInLogind logind(config_.path(), "");
+    StandIn logind(config_.path(), "logind");
     ASSERT_TRUE(logind.ready());
     auto idle = startIdleMode({"-timeout", "1", "-lock-command", "no-such-locker\e[31m -f"},
                               logind.environment());
@@ -280,6 +284,26 @@ TEST_F(IdleModeOnX, ALockCommandThatCannotStartIsToldOfAndTheWatchGoesOn) {
         << idle->errorOutput();
     EXPECT_TRUE(idle->running());
     bothEndOnSigterm(*idle);
+}
+
+// GNOME's idle monitor comes before the X server's extension: its idle watch brings the saver,
+// its user-active watch ends it.
+TEST_F(IdleModeOnX, GnomesIdleMonitorStartsAndEndsTheSaver) {
+    StandIn mutter(config_.path(), "mutter");
+    ASSERT_TRUE(mutter.ready());
+    auto idle = startIdleMode({"-timeout", "7"}, mutter.environment());
+    ASSERT_TRUE(eventually([&] { return mutter.count("idle watch 7000") == 1; }, within(5s)))
+        << idle->errorOutput();
+    for (int spell = 0; spell < 2; ++spell) {
+        mutter.send("idle");
+        ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(3s)))
+            << idle->errorOutput();
+        ASSERT_TRUE(eventually([&] { return mutter.count("active watch") == spell + 1; }, 5s));
+        mutter.send("active");
+        EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+    }
+    bothEndOnSigterm(*idle);
+    EXPECT_EQ(idle->errorOutput(), "");
 }
 
 TEST_F(IdleModeOnX, EndsWhenTheXServerGoes) {
@@ -322,7 +346,7 @@ bool showsScene(const WaylandSession& session, std::chrono::milliseconds timeout
 
 TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell) {
     const WaylandSession sway;
-    auto idle = sway.startSaver({"-idle", "-timeout", "2"}, "", noSystemBusSession);
+    auto idle = sway.startSaver({"-idle", "-timeout", "2"}, "", noBuses);
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     ASSERT_TRUE(showsScene(sway, within(10s))) << idle->errorOutput();
 
@@ -343,7 +367,7 @@ TEST(IdleModeOnSway, NoSaverWhileAShownWindowInhibitsIdleness) {
     sway.addProgram(GLOWMITES_TEST_INHIBITOR);
     auto inhibitor = sway.start({"glowmites-test-inhibitor"});
     ASSERT_TRUE(inhibitor->waitForLine("inhibiting", 15s)) << inhibitor->errorOutput();
-    auto idle = sway.startSaver({"-idle", "-timeout", "1"}, "", noSystemBusSession);
+    auto idle = sway.startSaver({"-idle", "-timeout", "1"}, "", noBuses);
     // Three timeouts without a saver: no shorter wait tells that none is coming.
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(saverOf(*idle), 0);
@@ -356,16 +380,17 @@ TEST(IdleModeOnSway, NoSaverWhileAShownWindowInhibitsIdleness) {
 // weston offers no idle protocol.
 TEST(IdleModeOnWeston, SaysThereIsNoIdleProtocolAndEndsWithStatusOne) {
     const WaylandSession weston(Compositor::Weston);
-    auto idle = weston.startSaver({"-idle"});
+    auto idle = weston.startSaver({"-idle"}, "", noBuses);
     EXPECT_EQ(idle->waitForExit(within(5s)), 1);
     EXPECT_EQ(idle->errorOutput(),
               "glowmites: cannot watch for idleness: the Wayland compositor offers no idle "
-              "protocol (looked for ext_idle_notifier_v1 and org_kde_kwin_idle)\n");
+              "protocol (looked for ext_idle_notifier_v1 and org_kde_kwin_idle), and GNOME's "
+              "org.gnome.Mutter.IdleMonitor is not on the session bus\n");
 }
 
 TEST(IdleModeOnSway, EndsWhenTheCompositorGoes) {
     WaylandSession sway;
-    auto idle = sway.startSaver({"-idle", "-timeout", "60"});
+    auto idle = sway.startSaver({"-idle", "-timeout", "60"}, "", noBuses);
     ASSERT_TRUE(eventually([&] { return watching(*idle); }, within(5s))) << idle->errorOutput();
     sway.kill();
     EXPECT_EQ(idle->waitForExit(within(5s)), 0) << idle->errorOutput();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/idle/child_program.h"
+#include "platform/linux/idle/glib_context.h"
 #include "platform/linux/idle/idle_source.h"
 #include "platform/linux/idle/logind.h"
 #include "platform/linux/process/stop_signals.h"
@@ -81,6 +82,7 @@ class IdleWatch {
     const Invocation& invocation_;
     IdleSource& source_;
     ChildProgram saver_, locker_;
+    GlibContext glib_;
     Logind logind_;
     std::optional<Clock::time_point> lockAt_;  // -lock-after's time, while a saver shows
 };
@@ -130,10 +132,9 @@ int IdleWatch::run(StopSignals& stopSignals) {
                                    {locker_.fd(), POLLIN, 0}};
         // While a saver runs, the source need not check idleness: the saver ends on input.
         int timeout = saver_.running() ? -1 : source_.millisecondsToNextCheck();
-        const bool sourceTimed = timeout >= 0;
         if (lockAt_)
             timeout = shorter(timeout, millisecondsUntil(*lockAt_));
-        logind_.addDescriptors(fds, timeout);
+        glib_.addDescriptors(fds, timeout);
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             std::perror("glowmites: poll");
             return 1;
@@ -144,7 +145,8 @@ int IdleWatch::run(StopSignals& stopSignals) {
             onSaverEnded();
         if (fds[lockerFd].revents)
             locker_.reap();
-        const LogindEvents logind = logind_.dispatch(fds, glibFds);
+        glib_.dispatch(fds, glibFds);
+        const LogindEvents logind = logind_.takeEvents();
         if (logind.preparingForSleep) {
             lock();
             // The locker has started: the system may sleep now.
@@ -154,15 +156,14 @@ int IdleWatch::run(StopSignals& stopSignals) {
             logind_.takeSleepDelay();
         if (logind.lockRequested || (lockAt_ && Clock::now() >= *lockAt_))
             lock();
-        if (fds[sourceFd].revents || (sourceTimed && source_.millisecondsToNextCheck() == 0)) {
-            const IdleEvents events = source_.dispatch(fds[sourceFd].revents != 0);
-            if (events.sessionGone)
-                return 0;
-            if (events.resumed)
-                saver_.end();
-            if (events.becameIdle)
-                onIdle();
-        }
+        // Every round: a source may have heard through GLib, or be due.
+        const IdleEvents events = source_.dispatch(fds[sourceFd].revents != 0);
+        if (events.sessionGone)
+            return 0;
+        if (events.resumed)
+            saver_.end();
+        if (events.becameIdle)
+            onIdle();
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -32,8 +31,7 @@ bool namesIdle(std::string_view what) {
 
 }  // namespace
 
-Logind::Logind() : context_(g_main_context_default()) {
-    g_main_context_acquire(context_);
+Logind::Logind() {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
     if (bus_)
         subscribe();
@@ -45,7 +43,6 @@ Logind::~Logind() {
         g_dbus_connection_signal_unsubscribe(bus_, subscription);
     if (bus_)
         g_object_unref(bus_);
-    g_main_context_release(context_);
 }
 
 // The Lock of the session the idle mode runs for: $XDG_SESSION_ID's, else the user's graphical
@@ -130,29 +127,7 @@ void Logind::releaseSleepDelay() {
     sleepDelay_ = -1;
 }
 
-void Logind::addDescriptors(std::vector<pollfd>& fds, int& timeoutMs) {
-    g_main_context_prepare(context_, &maxPriority_);
-    std::vector<GPollFD> polled(4);
-    gint wait = -1;
-    gint count = 0;
-    while ((count = g_main_context_query(context_, maxPriority_, &wait, polled.data(),
-                                         static_cast<gint>(polled.size()))) >
-           static_cast<gint>(polled.size()))
-        polled.resize(static_cast<std::size_t>(count));
-    for (gint i = 0; i < count; ++i)
-        fds.push_back({polled[i].fd, static_cast<short>(polled[i].events), 0});
-    if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs))
-        timeoutMs = wait;
-}
-
-LogindEvents Logind::dispatch(std::vector<pollfd>& fds, std::size_t first) {
-    std::vector<GPollFD> polled;
-    for (std::size_t i = first; i < fds.size(); ++i)
-        polled.push_back(
-            {fds[i].fd, static_cast<gushort>(fds[i].events), static_cast<gushort>(fds[i].revents)});
-    if (g_main_context_check(context_, maxPriority_, polled.data(),
-                             static_cast<gint>(polled.size())))
-        g_main_context_dispatch(context_);
+LogindEvents Logind::takeEvents() {
     const LogindEvents events = events_;
     events_ = {};
     return events;

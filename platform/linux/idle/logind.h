@@ -3,11 +3,9 @@
 // What the idle mode hears from logind on the system bus: whether a program holds idleness off
 // (systemd-inhibit --what=idle), the session's Lock request (loginctl lock-session), and the
 // system going to sleep. Without a system bus or logind, nothing is held off and nothing comes.
-// GLib dispatches the bus's signals in its main context, which the idle mode's own poll loop
-// drives through addDescriptors() and dispatch().
+// The bus's signals arrive in GLib's default main context, which the idle mode drives.
 
 #include <gio/gio.h>
-#include <poll.h>
 
 #include <vector>
 
@@ -31,20 +29,16 @@ class Logind {
     void takeSleepDelay();
     void releaseSleepDelay();
 
-    // GLib's descriptors, after `fds[first]`, and the longest the loop may wait for them.
-    void addDescriptors(std::vector<pollfd>& fds, int& timeoutMs);
-    // What came, once the loop's poll has returned with the descriptors from `fds[first]`.
-    LogindEvents dispatch(std::vector<pollfd>& fds, std::size_t first);
+    // What came since the last call.
+    LogindEvents takeEvents();
 
   private:
     static void onSignal(GDBusConnection*, const char*, const char*, const char*,
                          const char* signal, GVariant* parameters, gpointer self);
     void subscribe();
 
-    GMainContext* context_;
     GDBusConnection* bus_ = nullptr;
     std::vector<guint> subscriptions_;
     int sleepDelay_ = -1;
-    int maxPriority_ = 0;
     LogindEvents events_;
 };

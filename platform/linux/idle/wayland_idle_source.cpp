@@ -4,19 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
+#include "platform/linux/idle/idle_spell.h"
 #include "util/printable_text.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class WaylandIdleSource final : public IdleSource {
   public:
@@ -28,11 +25,9 @@ class WaylandIdleSource final : public IdleSource {
     Watch watch(std::uint32_t timeoutMs);
 
     int fd() const override { return wl_display_get_fd(display_); }
-    int millisecondsToNextCheck() const override;
+    int millisecondsToNextCheck() const override { return spell_.millisecondsToAskAgain(); }
     IdleEvents dispatch(bool readable) override;
-    void saverRefused(std::chrono::milliseconds wait) override {
-        askAgainAt_ = Clock::now() + wait;
-    }
+    void saverRefused(std::chrono::milliseconds wait) override { spell_.refused(wait); }
     std::string name() const override {
         return notifier_ ? "ext_idle_notifier_v1" : "org_kde_kwin_idle";
     }
@@ -53,17 +48,8 @@ class WaylandIdleSource final : public IdleSource {
     org_kde_kwin_idle* kdeIdle_ = nullptr;
     org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
     bool idle_ = false, resumed_ = false;
-    bool idleNow_ = false;  // idled came, resumed has not
-    // When to say again that the spell is idle, after a refused saver.
-    std::optional<Clock::time_point> askAgainAt_;
+    IdleSpell spell_;
 };
-
-int WaylandIdleSource::millisecondsToNextCheck() const {
-    if (!askAgainAt_)
-        return -1;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*askAgainAt_ - Clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
-}
 
 WaylandIdleSource::~WaylandIdleSource() {
     if (notification_)
@@ -132,16 +118,10 @@ IdleEvents WaylandIdleSource::dispatch(bool readable) {
     }
     wl_display_flush(display_);
     if (idle_)
-        idleNow_ = true;
-    if (resumed_) {
-        idleNow_ = false;
-        askAgainAt_.reset();
-    }
-    if (askAgainAt_ && Clock::now() >= *askAgainAt_) {
-        askAgainAt_.reset();
-        idle_ = idleNow_;
-    }
-    events.becameIdle = idle_;
+        spell_.idled();
+    if (resumed_)
+        spell_.resumed();
+    events.becameIdle = idle_ || spell_.asksAgain();
     events.resumed = resumed_;
     return events;
 }
