@@ -66,10 +66,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                         LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
-// The field's text as a number: leading and trailing blanks are skipped, a minus sign is taken
-// only when `isSigned`; empty text, anything else or a value out of range reads as 0 with
-// *translated FALSE. A missing control reads as 0.
-UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+// The control's text, copied as GetWindowTextA copies it; 0 and an empty buffer for a missing
+// control.
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
 // Shows `value` in the field, as a signed number when `isSigned`. A missing control is ignored.
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);

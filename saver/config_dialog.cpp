@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "platform/screensaver.h"
 #include "platform/settings_sync.h"
+#include "saver/field_number.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
 #include "world/world.h"
@@ -33,11 +34,6 @@ void showWeights(HWND dialog, const WeightedTable& table, int (*field)(int)) {
     }
 }
 
-void readWeights(HWND dialog, WeightedTable& table, int (*field)(int)) {
-    for (int key = firstFieldKey; key < modeKeyCount; ++key)
-        table.setWeight(key, GetDlgItemInt(dialog, field(key), nullptr, FALSE));
-}
-
 // A number field as the dialog shows it: its window, the label before it (without its colon)
 // and what it accepts.
 struct NumberField {
@@ -45,18 +41,23 @@ struct NumberField {
     int id;
     std::string label;
     StoredRange accepted;
-    BOOL isSigned;
 };
 
 // What field `id` accepts, when it is a number field.
 std::optional<NumberField> numberField(int id) {
     for (const SettingValue& value : settingValues)
         if (value.dialogId == id && value.form != StoredForm::Flag)
-            return NumberField{nullptr, id, {}, value.accepted, TRUE};
+            return NumberField{nullptr, id, {}, value.accepted};
     for (int key = firstFieldKey; key < modeKeyCount; ++key)
         if (id == baitModeDialogId(key) || id == majorModeDialogId(key))
-            return NumberField{nullptr, id, {}, modeWeightRange, FALSE};
+            return NumberField{nullptr, id, {}, modeWeightRange};
     return std::nullopt;
+}
+
+// A field that holds no number it accepts reads as 0, as an unreadable field always has.
+void readWeights(HWND dialog, WeightedTable& table, int (*field)(int)) {
+    for (int key = firstFieldKey; key < modeKeyCount; ++key)
+        table.setWeight(key, numberShown(dialog, field(key)).value_or(0));
 }
 
 std::string windowText(HWND window) {
@@ -83,17 +84,6 @@ std::vector<NumberField> numberFields(HWND dialog) {
     return fields;
 }
 
-// The field's number, when its text is a whole number it accepts.
-std::optional<std::int64_t> acceptedValue(HWND dialog, const NumberField& field) {
-    BOOL translated = FALSE;
-    const UINT shown = GetDlgItemInt(dialog, field.id, &translated, field.isSigned);
-    const std::int64_t value =
-        field.isSigned ? std::int64_t{static_cast<std::int32_t>(shown)} : std::int64_t{shown};
-    if (!translated || value < field.accepted.lowest || value > field.accepted.highest)
-        return std::nullopt;
-    return value;
-}
-
 // Says what is wrong and gives the field the focus, its text selected, for the user to mend.
 void refuse(HWND dialog, const NumberField& field, const std::string& text) {
     MessageBoxA(dialog, text.c_str(), szAppName, MB_OK | MB_ICONWARNING);
@@ -113,7 +103,7 @@ const NumberField* fieldOf(const std::vector<NumberField>& fields, const char* s
 bool fieldsAccepted(HWND dialog) {
     const std::vector<NumberField> fields = numberFields(dialog);
     for (const NumberField& field : fields) {
-        if (acceptedValue(dialog, field))
+        if (numberShown(dialog, field.id))
             continue;
         refuse(dialog, field,
                field.label + " must be a whole number from " +
@@ -126,8 +116,8 @@ bool fieldsAccepted(HWND dialog) {
         const NumberField* maximum = fieldOf(fields, bounds.maximum);
         if (!minimum || !maximum)
             continue;
-        const std::int64_t low = *acceptedValue(dialog, *minimum);
-        const std::int64_t high = *acceptedValue(dialog, *maximum);
+        const std::int32_t low = *numberShown(dialog, minimum->id);
+        const std::int32_t high = *numberShown(dialog, maximum->id);
         if (low <= high)
             continue;
         refuse(dialog, *minimum,
@@ -139,6 +129,18 @@ bool fieldsAccepted(HWND dialog) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> numberShown(HWND dialog, int id) {
+    const std::optional<NumberField> field = numberField(id);
+    if (!field)
+        return std::nullopt;
+    char text[64] = "";
+    // One more character than any accepted number has: a longer text is refused whole.
+    const int length = GetDlgItemTextA(dialog, id, text, sizeof text);
+    if (length >= static_cast<int>(sizeof text) - 1)
+        return std::nullopt;
+    return acceptedNumber(text, field->accepted);
+}
 
 void fillDialog(HWND dialog) {
     for (const SettingValue& value : settingValues) {
@@ -160,9 +162,8 @@ bool applyDialog(HWND dialog) {
             setSetting(value, world.settings,
                        IsDlgButtonChecked(dialog, value.dialogId) == BST_CHECKED ? 1 : 0);
         } else {
-            const auto shown =
-                static_cast<std::int32_t>(GetDlgItemInt(dialog, value.dialogId, nullptr, TRUE));
-            setSetting(value, world.settings, fromStored(shown, value.form));
+            setSetting(value, world.settings,
+                       fromStored(numberShown(dialog, value.dialogId).value_or(0), value.form));
         }
     }
     readWeights(dialog, world.baitModeWeights, baitModeDialogId);

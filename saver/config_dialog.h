@@ -5,7 +5,15 @@
 // a minimum above its maximum: a message box names the field and what it takes, the field gets
 // the focus, and nothing is stored.
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/win32_types.h"
+
+// The number the dialog's number field `id` holds, in its stored form (tenths, hundredths), when
+// it is a whole number the field accepts (saver/field_number.h); none for any other text, and
+// for an id that is no number field.
+std::optional<std::int32_t> numberShown(HWND dialog, int id);
 
 // Shows the current Settings, fps and mode weights in the dialog's fields.
 void fillDialog(HWND dialog);

@@ -25,6 +25,7 @@
 #include "platform/linux/xscreensaver/settings_sync.h"
 #include "platform/screensaver.h"
 #include "saver/config_dialog.h"
+#include "saver/field_number.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
@@ -471,9 +472,7 @@ TEST_F(ConfigDialog, KeyboardFollowsTheTemplate) {
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "7x", -1);
         xdotool({"key", "ctrl+a", "ctrl+v"});
         EXPECT_EQ(fieldText(dialog, IDC_FPS), "7x");
-        BOOL translated = TRUE;
-        EXPECT_EQ(GetDlgItemInt(dialog, IDC_FPS, &translated, TRUE), 0u);
-        EXPECT_FALSE(translated);
+        EXPECT_EQ(numberShown(dialog, IDC_FPS), std::nullopt);
 
         for (const int id : tabOrder) {
             xdotool({"key", "Tab"});
@@ -488,42 +487,64 @@ TEST_F(ConfigDialog, KeyboardFollowsTheTemplate) {
     EXPECT_EQ(fps, 20);
 }
 
-TEST_F(ConfigDialog, FieldsReadAndWriteNumbersAsWindowsDoes) {
+// A field's text is read whole: a number with anything before or after it but blanks, or out of
+// the field's range, is no number, whatever was typed or pasted.
+TEST(FieldNumber, OnlyAWholeNumberInRangeIsAccepted) {
     struct Case {
         const char* text;
-        UINT asSigned;
-        bool signedOk;
-        UINT asUnsigned;
-        bool unsignedOk;
+        std::optional<std::int32_t> read;
     };
+    const StoredRange range{-10, 5000};
     const std::vector<Case> cases = {
-        {"", 0, false, 0, false},
-        {"abc", 0, false, 0, false},
-        {"12", 12, true, 12, true},
-        {" 12 ", 12, true, 12, true},
-        {"1 2", 0, false, 0, false},
-        {"12a", 0, false, 0, false},
-        {"-5", static_cast<UINT>(-5), true, 0, false},
-        {"-", 0, false, 0, false},
-        {"2147483647", INT_MAX, true, 2147483647u, true},
-        {"2147483648", 0, false, 2147483648u, true},
-        {"-2147483648", static_cast<UINT>(INT_MIN), true, 0, false},
-        {"-2147483649", 0, false, 0, false},
-        {"4294967295", 0, false, 4294967295u, true},
-        {"4294967296", 0, false, 0, false},
-        {"99999999999999999999", 0, false, 0, false},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"abc", std::nullopt},
+        {"12", 12},
+        {" 12\t", 12},
+        {"007", 7},
+        {"-5", -5},
+        {"-0", 0},
+        {"5000", 5000},
+        {"-10", -10},
+        {"5001", std::nullopt},
+        {"-11", std::nullopt},
+        {"30abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"12a", std::nullopt},
+        {"a12", std::nullopt},
+        {"+5", std::nullopt},
+        {"- 5", std::nullopt},
+        {"5-", std::nullopt},
+        {"--5", std::nullopt},
+        {"-", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"\xd9\xa3", std::nullopt},  // an Arabic-Indic digit
+        {"12\n", std::nullopt},
+        {"4294967308", std::nullopt},  // 12 more than 32 bits can hold
+        {"99999999999999999999999", std::nullopt},
     };
+    for (const Case& c : cases)
+        EXPECT_EQ(acceptedNumber(c.text, range), c.read) << "text \"" << c.text << "\"";
+    EXPECT_EQ(acceptedNumber("-2147483648", {INT_MIN, INT_MAX}), INT_MIN);
+    EXPECT_EQ(acceptedNumber("2147483648", {INT_MIN, INT_MAX}), std::nullopt);
+}
+
+TEST_F(ConfigDialog, FieldsShowAndReadTheirOwnText) {
     runDialog([&](HWND dialog) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string("text \"") + c.text + "\"");
-            setFieldText(dialog, IDC_FSIZE, c.text);
-            BOOL translated = !c.signedOk;
-            EXPECT_EQ(GetDlgItemInt(dialog, IDC_FSIZE, &translated, TRUE), c.asSigned);
-            EXPECT_EQ(translated, c.signedOk);
-            translated = !c.unsignedOk;
-            EXPECT_EQ(GetDlgItemInt(dialog, IDC_FSIZE, &translated, FALSE), c.asUnsigned);
-            EXPECT_EQ(translated, c.unsignedOk);
-        }
+        setFieldText(dialog, IDC_MAXMITES, "30abc");
+        EXPECT_EQ(numberShown(dialog, IDC_MAXMITES), std::nullopt);
+        setFieldText(dialog, IDC_MAXMITES, " 300 ");
+        EXPECT_EQ(numberShown(dialog, IDC_MAXMITES), 300);
+        // Each field's own range: a weight takes 0 to 100.
+        setFieldText(dialog, IDC_WEIGHT_MERGE, "101");
+        EXPECT_EQ(numberShown(dialog, IDC_WEIGHT_MERGE), std::nullopt);
+        EXPECT_EQ(numberShown(dialog, IDC_DRAW_BAIT), std::nullopt);  // no number field
+        // A text longer than the reading's buffer is refused rather than cut to a number.
+        setFieldText(dialog, IDC_MAXMITES, ("5" + std::string(70, ' ') + "x").c_str());
+        EXPECT_EQ(numberShown(dialog, IDC_MAXMITES), std::nullopt);
+
         EXPECT_TRUE(SetDlgItemInt(dialog, IDC_FSIZE, static_cast<UINT>(-7), TRUE));
         EXPECT_EQ(fieldText(dialog, IDC_FSIZE), "-7");
         EXPECT_TRUE(SetDlgItemInt(dialog, IDC_FSIZE, static_cast<UINT>(-7), FALSE));
@@ -534,9 +555,9 @@ TEST_F(ConfigDialog, FieldsReadAndWriteNumbersAsWindowsDoes) {
 
         // The identifiers with no control: 1027 and 1047 (no weight field for key 8).
         for (const int missing : {1027, 1047}) {
-            BOOL translated = TRUE;
-            EXPECT_EQ(GetDlgItemInt(dialog, missing, &translated, FALSE), 0u);
-            EXPECT_FALSE(translated);
+            char text[8] = "x";
+            EXPECT_EQ(GetDlgItemTextA(dialog, missing, text, sizeof text), 0u);
+            EXPECT_STREQ(text, "");
             EXPECT_FALSE(SetDlgItemInt(dialog, missing, 5, FALSE));
             EXPECT_FALSE(CheckDlgButton(dialog, missing, BST_CHECKED));
             EXPECT_EQ(IsDlgButtonChecked(dialog, missing), BST_UNCHECKED);
@@ -743,6 +764,8 @@ TEST_F(ConfigDialog, OkRefusesWhatAFieldDoesNotAccept) {
         {IDC_MAXMITES, "99999999999", maxmites},
         {IDC_MAXMITES, "0", maxmites},  // an empty scene
         {IDC_MAXMITES, "5001", maxmites},
+        {IDC_MAXMITES, "1 2", maxmites},  // pasted
+        {IDC_TAIL_LENGTH, "30abc", "Tail length must be a whole number from 1 to 200."},
         {IDC_MINMITES, "0", "Minimum glowmites must be a whole number from 1 to 5000."},
         {IDC_FPS, "7x", "Frames per sec must be a whole number from 1 to 100."},
         {IDC_FSIZE, "-5", "Glowmite size must be a whole number from 1 to 100."},

@@ -9,6 +9,7 @@
 //   probe syscommand CODE     sends WM_SYSCOMMAND CODE to the saver window; exit 1 if none.
 //   probe controls TITLE      prints "control ID FOCUSED TEXT" for every control of the
 //                             top-level window titled TITLE, in order; exit 1 if there is none.
+//   probe clipboard TEXT      puts TEXT on the clipboard, for a paste; exit 1 if it cannot.
 
 #include <windows.h>
 
@@ -175,6 +176,23 @@ int printControls(const char* title) {
     return 0;
 }
 
+int setClipboard(const char* text) {
+    const std::size_t size = std::strlen(text) + 1;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!memory || !OpenClipboard(nullptr)) {
+        std::fprintf(stderr, "probe: cannot open the clipboard (error %lu)\n", GetLastError());
+        return 1;
+    }
+    std::memcpy(GlobalLock(memory), text, size);
+    GlobalUnlock(memory);
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_TEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!set)
+        std::fprintf(stderr, "probe: cannot set the clipboard (error %lu)\n", GetLastError());
+    return set ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +202,10 @@ int main(int argc, char** argv) {
         return sendSystemCommand(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "controls") == 0)
         return printControls(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "clipboard") == 0)
+        return setClipboard(argv[2]);
     std::fprintf(stderr,
-                 "usage: probe host SAVER OPTION | probe syscommand CODE | probe controls TITLE\n");
+                 "usage: probe host SAVER OPTION | probe syscommand CODE | probe controls TITLE | "
+                 "probe clipboard TEXT\n");
     return 2;
 }

@@ -231,6 +231,34 @@ TEST_F(GlowmitesTest, SettingsDialogRefusesAnEmptyFieldAndStoresItOnceMended) {
         << *stored;
 }
 
+// Pasted text is not filtered as typed text is; OK reads the field whole and refuses a number
+// with anything after it, and stores nothing.
+TEST_F(GlowmitesTest, SettingsDialogRefusesPastedTextAroundANumber) {
+    auto settings = wine.start("settings", saverProgram(), {"/c"});
+    for (const char* pasted : {"30abc", "1 2"}) {
+        SCOPED_TRACE(pasted);
+        auto clipboard = wine.start("probe-clipboard", probeProgram(), {"clipboard", pasted});
+        ASSERT_EQ(clipboard->waitForExit(closeTimeout), 0) << describe(*clipboard);
+        // The field "Frames per sec:" has the focus; its text is replaced by the pasted one.
+        wine.focusWindow("^Glowmites Screen Saver$");
+        wine.xdotool({"key", "ctrl+a", "ctrl+v"});
+        EXPECT_TRUE(showsControl("Glowmites Screen Saver", std::string("control 1017 1 ") + pasted))
+            << "the paste did not reach the field";
+        wine.xdotool({"key", "Return"});
+        wine.focusWindow("^Glowmites$");
+        EXPECT_TRUE(showsControl(
+            "Glowmites", "control 65535 0 Frames per sec must be a whole number from 1 to 100."))
+            << "no message box that refuses the field";
+        wine.xdotool({"key", "Return"});
+        EXPECT_TRUE(showsControl("Glowmites Screen Saver", std::string("control 1017 1 ") + pasted))
+            << "the refused field did not get the focus back";
+    }
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"key", "Escape"});
+    ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
+    EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
+}
+
 // Every label of the dialog as Wine lays it out in the dialog's font: its text fits the
 // control's client rectangle, on one line, and no label reaches into a field.
 TEST_F(GlowmitesTest, SettingsDialogLabelsFitTheirBoxes) {

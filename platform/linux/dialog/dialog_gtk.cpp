@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -401,10 +400,6 @@ void setControlText(const DialogItem& item, const std::string& text) {
     }
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 }  // namespace
 
 DialogBaseUnits dialogBaseUnits(const DialogTemplate& dialog) {
@@ -523,43 +518,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return IDOK;
 }
 
-UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
-    if (translated)
-        *translated = FALSE;
-    const DialogItem* item = itemOf(dialog, id);
-    if (!item)
-        return 0;
-    const std::string text = controlText(*item);
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    const bool negative = isSigned && i < text.size() && text[i] == '-';
-    if (negative)
-        ++i;
-    const std::size_t firstDigit = i;
-    std::uint64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
-        if (magnitude > std::numeric_limits<std::uint32_t>::max())
-            return 0;
-    }
-    if (i == firstDigit)
-        return 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    if (i != text.size())
-        return 0;
-    const std::uint64_t limit = !isSigned  ? std::numeric_limits<std::uint32_t>::max()
-                                : negative ? std::uint64_t{1} << 31
-                                           : std::numeric_limits<std::int32_t>::max();
-    if (magnitude > limit)
-        return 0;
-    if (translated)
-        *translated = TRUE;
-    const auto value = static_cast<std::uint32_t>(magnitude);
-    return negative ? 0u - value : value;
-}
-
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
     const DialogItem* item = itemOf(dialog, id);
     if (!item)
@@ -607,15 +565,27 @@ int GetDlgCtrlID(HWND control) {
     return at ? at->dialog->items[at->index].control->id : 0;
 }
 
-int GetWindowTextA(HWND window, LPSTR buffer, int size) {
-    const std::optional<ControlAt> at = controlOf(window);
-    if (!at || !buffer || size <= 0)
+namespace {
+
+int copyText(const DialogItem* item, LPSTR buffer, int size) {
+    if (!buffer || size <= 0)
         return 0;
-    const std::string text = controlText(at->dialog->items[at->index]);
+    const std::string text = item ? controlText(*item) : std::string();
     const std::size_t copied = std::min(text.size(), static_cast<std::size_t>(size - 1));
     text.copy(buffer, copied);
     buffer[copied] = '\0';
     return static_cast<int>(copied);
+}
+
+}  // namespace
+
+int GetWindowTextA(HWND window, LPSTR buffer, int size) {
+    const std::optional<ControlAt> at = controlOf(window);
+    return copyText(at ? &at->dialog->items[at->index] : nullptr, buffer, size);
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
+    return static_cast<UINT>(copyText(itemOf(dialog, id), buffer, size));
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
