@@ -88,15 +88,26 @@ int GetWindowTextA(HWND control, LPSTR buffer, int size);
 inline constexpr UINT WM_NEXTDLGCTL = 0x0028;
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Message box buttons and icons.
+// Message box buttons, icons and default button, and the buttons a box returns.
 inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_YESNOCANCEL = 0x3;
 inline constexpr UINT MB_ICONERROR = 0x10;
 inline constexpr UINT MB_ICONWARNING = 0x30;
+inline constexpr UINT MB_DEFBUTTON2 = 0x100;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
-// Shows `text` in a modal message box titled `caption` with an OK button, owned by the dialog
-// `owner` (kept above it, and the dialog takes no input meanwhile), and returns IDOK once it is
-// closed; 0 when `owner` is no open dialog (the text then goes to stderr).
+// Shows `text` in a modal message box titled `caption` with the buttons and the icon `type`
+// names (OK, or Yes, No and Cancel; Enter presses the default one, the first unless
+// MB_DEFBUTTON2), owned by the dialog `owner` (kept above it, and the dialog takes no input
+// meanwhile), and returns the button pressed once it is closed: closing the box is Cancel, or
+// OK for a box with OK alone. 0 when `owner` is no open dialog (the text then goes to stderr).
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Shows the dialog's window now, as the dialog manager would once WM_INITDIALOG returns; only
+// SW_SHOWNORMAL is handled.
+inline constexpr int SW_SHOWNORMAL = 1;
+BOOL ShowWindow(HWND window, int command);
 
 // Copies string resource `id` into `buffer` (at most size - 1 characters and a terminating
 // zero) and returns the number of characters copied; 0 when there is no such string.

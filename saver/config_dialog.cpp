@@ -17,6 +17,7 @@ namespace {
 
 // Key 0 (no mode change) has no field and keeps its weight.
 constexpr int firstFieldKey = 1;
+constexpr int keyWithoutField = 0;
 
 // Whether OK failed to store the settings since the dialog opened.
 bool saveFailed = false;
@@ -176,6 +177,22 @@ bool applyDialog(HWND dialog) {
     return saved.ok;
 }
 
+namespace {
+
+// The defaults in memory and in the fields, fps 20 among them. The weight of key 0 of each
+// table, which has no field and is set only in XScreenSaver's panel or the registry, stays.
+void restoreDefaults(HWND dialog) {
+    const double noBaitMode = world.baitModeWeights.entries().at(keyWithoutField).weight;
+    const double noMajorMode = world.majorModeWeights.entries().at(keyWithoutField).weight;
+    world.setDefaults();
+    world.baitModeWeights.setWeight(keyWithoutField, noBaitMode);
+    world.majorModeWeights.setWeight(keyWithoutField, noMajorMode);
+    fps = defaultFps;
+    fillDialog(dialog);
+}
+
+}  // namespace
+
 BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
         LoadStringA(hMainInstance, IDS_DESCRIPTION, szAppName, appNameSize);
@@ -183,6 +200,9 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
         const StoreResult synced = useSyncedSettings();
         const StoreResult loaded = loadSettings();
         fillDialog(dialog);
+        // A problem is told over the dialog, which is shown first for it.
+        if (!loaded.ok || !synced.ok)
+            ShowWindow(dialog, SW_SHOWNORMAL);
         if (!loaded.ok)
             showProblem(dialog, loaded, MB_ICONWARNING);
         if (!synced.ok)
@@ -208,9 +228,7 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
             EndDialog(dialog, saveFailed ? dialogCancelledUnsaved : dialogCancelled);
             return TRUE;
         case IDC_RESTORE_DEFAULTS:
-            world.setDefaults();
-            fps = defaultFps;
-            fillDialog(dialog);
+            restoreDefaults(dialog);
             return TRUE;
         default:
             return FALSE;

@@ -132,13 +132,47 @@ double weightOf(const WeightedTable& table, int key) {
     return table.entries().at(key).weight;
 }
 
+// A message box as the user saw it: its text, its icon and whether the dialog it belongs to
+// was on the screen beneath it.
+struct ShownBox {
+    std::string text;
+    std::string icon;  // the icon's name, empty for none
+    bool overTheDialog = false;
+};
+
+// The name of the first icon among `widget` and what it holds.
+std::string iconIn(GtkWidget* widget) {
+    if (GTK_IS_IMAGE(widget)) {
+        const gchar* name = nullptr;
+        gtk_image_get_icon_name(GTK_IMAGE(widget), &name, nullptr);
+        return name ? name : "";
+    }
+    std::string found;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child && found.empty(); child = child->next)
+            found = iconIn(GTK_WIDGET(child->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
 // Closes every message box the dialog shows, as a user would: finds its window by its title,
-// the saver's name, gives it the keyboard and presses Enter. Keeps the texts in order.
+// the saver's name, gives it the keyboard and presses `keys` (Enter: the default button). Keeps
+// what each showed, in order.
 class MessageBoxCloser {
   public:
-    MessageBoxCloser() { source_ = g_timeout_add(50, poll, this); }
+    explicit MessageBoxCloser(std::vector<std::string> keys = {"Return"}) : keys_(std::move(keys)) {
+        source_ = g_timeout_add(50, poll, this);
+    }
     ~MessageBoxCloser() { g_source_remove(source_); }
-    const std::vector<std::string>& texts() const { return texts_; }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> texts;
+        for (const ShownBox& box : boxes_)
+            texts.push_back(box.text);
+        return texts;
+    }
+    const std::vector<ShownBox>& boxes() const { return boxes_; }
 
   private:
     static gboolean poll(gpointer data) {
@@ -148,32 +182,38 @@ class MessageBoxCloser {
             return G_SOURCE_CONTINUE;
         const std::string found = search.output();
         const std::string window = found.substr(0, found.find('\n'));
-        closer->texts_.push_back(shownText(std::stoul(window)));
+        closer->boxes_.push_back(shownBox(std::stoul(window)));
         xdotool({"windowfocus", "--sync", window});
-        xdotool({"key", "Return"});
+        std::vector<std::string> press{"key"};
+        press.insert(press.end(), closer->keys_.begin(), closer->keys_.end());
+        xdotool(press);
         return G_SOURCE_CONTINUE;
     }
 
-    // The text of the message box with this X window.
-    static std::string shownText(unsigned long xid) {
-        std::string text = "(no message box with window " + std::to_string(xid) + ")";
+    // The message box with this X window.
+    static ShownBox shownBox(unsigned long xid) {
+        ShownBox shown{"(no message box with window " + std::to_string(xid) + ")", "", false};
         GList* windows = gtk_window_list_toplevels();
         for (GList* w = windows; w; w = w->next) {
             GtkWidget* widget = GTK_WIDGET(w->data);
             if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_window(widget) &&
                 GDK_WINDOW_XID(gtk_widget_get_window(widget)) == xid) {
-                gchar* shown = nullptr;
-                g_object_get(widget, "text", &shown, nullptr);
-                text = shown ? shown : "";
-                g_free(shown);
+                gchar* text = nullptr;
+                g_object_get(widget, "text", &text, nullptr);
+                shown.text = text ? text : "";
+                g_free(text);
+                shown.icon = iconIn(widget);
+                GtkWindow* owner = gtk_window_get_transient_for(GTK_WINDOW(widget));
+                shown.overTheDialog = owner && gtk_widget_get_mapped(GTK_WIDGET(owner));
             }
         }
         g_list_free(windows);
-        return text;
+        return shown;
     }
 
+    std::vector<std::string> keys_;
     guint source_;
-    std::vector<std::string> texts_;
+    std::vector<ShownBox> boxes_;
 };
 
 class ConfigDialog : public ::testing::Test {
@@ -711,8 +751,16 @@ TEST_F(ConfigDialog, AStoreProblemIsShownAndOkKeepsTheDialogOpen) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, dialogCancelledUnsaved);
         EXPECT_EQ(world.settings.fsize, 3.5);  // what OK read stays in memory
-        const std::vector<std::string>& texts = closer.texts();
+        const std::vector<std::string> texts = closer.texts();
         ASSERT_EQ(texts.size(), c.openReason ? 2u : 1u);
+        // A problem at open warns over the dialog; a failed save is an error.
+        for (const ShownBox& box : closer.boxes()) {
+            EXPECT_TRUE(box.overTheDialog) << box.text;
+            EXPECT_TRUE(gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), box.icon.c_str()))
+                << "the theme has no icon \"" << box.icon << "\"";
+        }
+        EXPECT_EQ(closer.boxes().front().icon, c.openReason ? "dialog-warning" : "dialog-error");
+        EXPECT_EQ(closer.boxes().back().icon, "dialog-error");
         if (c.openReason) {
             EXPECT_NE(texts[0].find("Glowmites could not read its settings from " + file + ": " +
                                     c.openReason),
@@ -1033,6 +1081,19 @@ TEST_F(DialogAndXScreenSaver, ShowAndRunTheSameValuesInEveryOrderOfEdits) {
     }
 }
 
+// The weights of "no mode change" have no field in the dialog: Restore Defaults and OK keep what
+// the panel set for them, and store the defaults for every field.
+TEST_F(DialogAndXScreenSaver, RestoreDefaultsKeepsTheWeightsOnlyThePanelSets) {
+    std::ofstream(listFile()) << panelWrites({{"bmode0", 4}, {"smode0", 3}, {"fsize", 20}});
+    startFresh();
+    EXPECT_EQ(runDialog([](HWND dialog) {
+                  click(dialog, IDC_RESTORE_DEFAULTS);
+                  click(dialog, IDOK);
+              }),
+              dialogStored);
+    expectAgreement({{"bmode0", 4}, {"smode0", 3}, {"fsize", 15}});
+}
+
 TEST_F(DialogAndXScreenSaver, AListingStartsFromWhatTheDialogStored) {
     // Not listed: OK stores in the registry alone and leaves the list as it is.
     const std::string unlisted = "programs: \\\n  maze -root \\n\n";
@@ -1079,9 +1140,11 @@ TEST_F(DialogAndXScreenSaver, AListThatCannotBeChangedIsShownAndOkKeepsTheDialog
         });
         EXPECT_EQ(result, dialogCancelledUnsaved);
         EXPECT_EQ(readFile(listFile()), c.file);
-        const std::vector<std::string>& texts = closer.texts();
+        const std::vector<std::string> texts = closer.texts();
         ASSERT_EQ(texts.size(), c.openReason ? 2u : 1u);
         if (c.openReason) {
+            EXPECT_TRUE(closer.boxes()[0].overTheDialog);
+            EXPECT_EQ(closer.boxes()[0].icon, "dialog-warning");
             EXPECT_TRUE(texts[0].starts_with("Glowmites could not read XScreenSaver's list in " +
                                              listFile()))
                 << texts[0];

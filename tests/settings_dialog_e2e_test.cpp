@@ -130,7 +130,7 @@ TEST_F(SettingsProgram, RestoreDefaultsThenEnterStoresTheDefaults) {
     EXPECT_EQ(fps, 20);
     EXPECT_EQ(world.settings.fsize, 1.5);
     EXPECT_FALSE(world.settings.draw_bait);
-    EXPECT_EQ(world.baitModeWeights.entries()[0].weight, 10);
+    EXPECT_EQ(world.baitModeWeights.entries()[0].weight, 3) << "a weight with no field changed";
     EXPECT_EQ(world.majorModeWeights.entries()[7].weight, 10);
 }
 
@@ -228,8 +228,9 @@ TEST_F(SettingsProgram, OkAsRootLeavesTheUsersFilesTheirs) {
 TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {
     ChildProcess run({SETTINGS_PROGRAM}, {{"DISPLAY", ""}});
     EXPECT_EQ(run.waitForExit(30s), 1);
-    EXPECT_NE(run.errorOutput().find("Cannot open the X display"), std::string::npos)
-        << run.errorOutput();
+    EXPECT_EQ(run.errorOutput(),
+              "glowmites: cannot open the X display to show the settings dialog; is DISPLAY "
+              "set?\n");
 }
 
 }  // namespace

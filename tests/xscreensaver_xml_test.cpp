@@ -61,7 +61,7 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
     EXPECT_EQ(screensaver[0].attributes.at("name"), "glowmites");
     EXPECT_EQ(screensaver[0].attributes.at("gl"), "yes");
     EXPECT_NE(xml.find("<command arg=\"-root\"/>"), std::string::npos);
-    EXPECT_NE(xml.find("\"glowmites\u00a0/\u2060c\""), std::string::npos);
+    EXPECT_NE(xml.find("\nglowmites /c\n"), std::string::npos);
 
     std::multiset<std::string> offered;
     for (const XmlElement& number : xmlElements(xml, {"number"})) {
@@ -106,7 +106,8 @@ TEST(XScreenSaverXml, OffersEverySettingWithItsDefault) {
 }
 
 // The panel shows the description in a label that wraps it, paragraph by paragraph, to the
-// panel's width: at no width does a line end inside the dialog's command.
+// panel's width: at no width that holds the dialog's command does a line end inside it, and
+// the command copied from there is the one the shell runs.
 TEST(XScreenSaverXml, TheDescriptionNeverSplitsTheDialogsCommand) {
     const std::string xml = readXml();
     const std::size_t begin = xml.find("<_description>") + 14;
@@ -114,16 +115,23 @@ TEST(XScreenSaverXml, TheDescriptionNeverSplitsTheDialogsCommand) {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         if (at + 1 < text.size() && text[at + 1] != '\n' && at > 0 && text[at - 1] != '\n')
             text[at] = ' ';
-    const std::string command = "glowmites\u00a0/\u2060c";
+    text.erase(text.find_last_not_of(" \n") + 1);  // the indent of the closing tag
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << "not plain ASCII: " << text;
+    const std::string command = "glowmites /c";
     const std::size_t first = text.find(command);
     ASSERT_NE(first, std::string::npos) << text;
     const std::size_t last = first + command.size();
 
     PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_text(layout, command.c_str(), -1);
+    int commandWidth = 0;
+    pango_layout_get_pixel_size(layout, &commandWidth, nullptr);
     pango_layout_set_text(layout, text.c_str(), -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-    for (int width = 40; width <= 1200; ++width) {
+    for (int width = commandWidth + 1; width <= 1200; ++width) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
         for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
             const auto start =

@@ -351,8 +351,9 @@ bool createWindow(Dialog* dialog) {
     for (const DialogControl& control : t.controls) {
         GtkWidget* widget = createWidget(dialog, control);
         if (!widget) {
-            std::fprintf(stderr, "dialog %d: control %d has the unsupported class \"%s\"\n", t.id,
-                         control.id, control.className.c_str());
+            std::fprintf(stderr,
+                         "glowmites: dialog %d: control %d has the unsupported class \"%s\"\n",
+                         t.id, control.id, control.className.c_str());
             return false;
         }
         const GdkRectangle r =
@@ -444,14 +445,15 @@ GtkWidget* dialogItemWidget(HWND handle, int id) {
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure, LPARAM initParam) {
     const DialogTemplate* dialogTemplate = findTemplate(templateName);
     if (!dialogTemplate || !procedure) {
-        std::fprintf(stderr, "Cannot show dialog %lu: %s.\n",
+        std::fprintf(stderr, "glowmites: cannot show dialog %lu: %s.\n",
                      static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(templateName)),
                      dialogTemplate ? "no dialog procedure" : "there is no such template");
         return -1;
     }
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr,
-                     "Cannot open the X display to show the settings dialog; is DISPLAY set?\n");
+                     "glowmites: cannot open the X display to show the settings dialog; "
+                     "is DISPLAY set?\n");
         return -1;
     }
     auto dialog = std::make_unique<Dialog>();
@@ -497,10 +499,37 @@ BOOL EndDialog(HWND handle, INT_PTR result) {
     return TRUE;
 }
 
+namespace {
+
+struct MessageButton {
+    const char* label;
+    int id;
+};
+
+std::vector<MessageButton> messageButtons(UINT type) {
+    if ((type & 0xF) == MB_YESNOCANCEL)
+        return {{"_Yes", IDYES}, {"_No", IDNO}, {"_Cancel", IDCANCEL}};
+    return {{"_OK", IDOK}};
+}
+
+// The icon Windows draws beside the text; GTK 3's message boxes show none of their own.
+const char* messageIconName(UINT type) {
+    switch (type & 0xF0) {
+        case MB_ICONERROR:
+            return "dialog-error";
+        case MB_ICONWARNING:
+            return "dialog-warning";
+        default:
+            return "dialog-information";
+    }
+}
+
+}  // namespace
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Dialog* dialog = dialogOf(owner);
     if (!dialog) {
-        std::fprintf(stderr, "%s\n", text);
+        std::fprintf(stderr, "glowmites: %s\n", text);
         return 0;
     }
     const UINT icon = type & 0xF0;
@@ -510,12 +539,36 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     GtkWidget* box =
         gtk_message_dialog_new(GTK_WINDOW(dialog->window),
                                GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                               kind, GTK_BUTTONS_OK, "%s", text);
+                               kind, GTK_BUTTONS_NONE, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), caption ? caption : "Error");
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
-    gtk_dialog_run(GTK_DIALOG(box));
+    // The icon goes before the text, in the row that holds the text's area.
+    GtkWidget* image = gtk_image_new_from_icon_name(messageIconName(type), GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    GtkWidget* row =
+        gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box)));
+    gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), image, 0);
+    gtk_widget_show(image);
+    const std::vector<MessageButton> buttons = messageButtons(type);
+    for (const MessageButton& button : buttons)
+        gtk_dialog_add_button(GTK_DIALOG(box), button.label, button.id);
+    const std::size_t defaultButton = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[defaultButton].id);
+    const int response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
-    return IDOK;
+    for (const MessageButton& button : buttons)
+        if (response == button.id)
+            return button.id;
+    return buttons.size() > 1 ? IDCANCEL : IDOK;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    Dialog* dialog = dialogOf(window);
+    if (!dialog || command != SW_SHOWNORMAL)
+        return FALSE;
+    gtk_window_present(GTK_WINDOW(dialog->window));
+    return TRUE;
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {

@@ -90,8 +90,9 @@ bool isWeight(const SettingOption& option) {
     return option.valueName.starts_with("bmode") || option.valueName.starts_with("smode");
 }
 
-// The panel wraps the description to its width: the dialog's command is written with a no-break
-// space and a word joiner after the slash, so that no line ends inside it.
+// The panel wraps each paragraph of the description to its width: the dialog's command is a
+// paragraph of its own, so that no line ends inside it, and is written in plain ASCII, so that it
+// runs when copied from there.
 const char description[] =
     "Swarms of small glowing arrows chase wandering leaders, each dragging a\n"
     "soft coloured ribbon that drifts with a slowly changing wind. Now and then\n"
@@ -100,8 +101,10 @@ const char description[] =
     "whole scene about.\n"
     "\n"
     "Sizes, lengths, widths, the glow and the wind are in tenths and the tail\n"
-    "opacity in hundredths, as in Glowmites' own settings dialog,\n"
-    "\"glowmites\u00a0/\u2060c\", which shows and saves these same values.\n";
+    "opacity in hundredths, as in Glowmites' own settings dialog, which shows\n"
+    "and saves these same values. It opens with the command:\n"
+    "\n"
+    "glowmites /c\n";
 
 }  // namespace
 
