@@ -11,6 +11,7 @@
 #include "saver/field_number.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
+#include "saver/stored_now.h"
 #include "world/world.h"
 
 namespace {
@@ -21,6 +22,10 @@ constexpr int keyWithoutField = 0;
 
 // Whether OK failed to store the settings since the dialog opened.
 bool saveFailed = false;
+
+// The stored values the fields were filled from: at open, or since the user chose to see what
+// another program stored meanwhile.
+StoredValues filledFrom;
 
 void showProblem(HWND dialog, const StoreResult& result, UINT icon) {
     MessageBoxA(dialog, result.message.c_str(), szAppName, MB_OK | icon);
@@ -179,6 +184,68 @@ bool applyDialog(HWND dialog) {
 
 namespace {
 
+// What the user reads for a stored value: its field's label, the check box's text, or for a
+// weight with no field its registry name.
+std::string valueLabel(HWND dialog, const std::string& name) {
+    const SettingValue* value = findSettingValue(name.c_str());
+    if (value && value->form == StoredForm::Flag) {
+        char text[64] = "";
+        GetDlgItemTextA(dialog, value->dialogId, text, sizeof text);
+        return text;
+    }
+    int id = value ? value->dialogId : 0;
+    for (int key = firstFieldKey; key < modeKeyCount; ++key) {
+        if (name == baitModeValueName(key))
+            id = baitModeDialogId(key);
+        else if (name == majorModeValueName(key))
+            id = majorModeDialogId(key);
+    }
+    for (const NumberField& field : numberFields(dialog))
+        if (field.id == id)
+            return field.label;
+    return name;
+}
+
+std::string shownValue(const std::string& name, std::int32_t stored) {
+    const SettingValue* value = findSettingValue(name.c_str());
+    if (value && value->form == StoredForm::Flag)
+        return stored ? "checked" : "unchecked";
+    return std::to_string(stored);
+}
+
+// Asks what to do when the stored settings changed since the fields were filled, naming each
+// value that changed. Returns whether OK goes on to store what the fields show; else the dialog
+// stays open, showing the new values if the user asked for them.
+bool storeOverChanges(HWND dialog) {
+    const std::optional<StoredValues> now = settingsStoredNow();
+    if (!now || *now == filledFrom)
+        return true;
+    std::string text = "The stored settings changed while this dialog was open:\n";
+    for (std::size_t i = 0; i < now->size() && i < filledFrom.size(); ++i) {
+        const auto& [name, stored] = (*now)[i];
+        if (stored != filledFrom[i].second)
+            text += "\n" + valueLabel(dialog, name) + ": now " + shownValue(name, stored) +
+                    ", was " + shownValue(name, filledFrom[i].second);
+    }
+    text +=
+        "\n\nYes stores the values this dialog shows in their place. No shows the new values "
+        "here instead. Cancel goes back to the dialog as it is.";
+    switch (MessageBoxA(dialog, text.c_str(), szAppName,
+                        MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2)) {
+        case IDYES:
+            // The weights with no field keep what was stored meanwhile.
+            setStoredValues(*now);
+            return true;
+        case IDNO:
+            setStoredValues(*now);
+            filledFrom = *now;
+            fillDialog(dialog);
+            return false;
+        default:
+            return false;
+    }
+}
+
 // The defaults in memory and in the fields, fps 20 among them. The weight of key 0 of each
 // table, which has no field and is set only in XScreenSaver's panel or the registry, stays.
 void restoreDefaults(HWND dialog) {
@@ -199,6 +266,7 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
         saveFailed = false;
         const StoreResult synced = useSyncedSettings();
         const StoreResult loaded = loadSettings();
+        filledFrom = storedValues();
         fillDialog(dialog);
         // A problem is told over the dialog, which is shown first for it.
         if (!loaded.ok || !synced.ok)
@@ -214,14 +282,17 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
     // The whole wParam: only clicks (notification code 0), Enter and Escape count.
     switch (wParam) {
         case IDOK:
-            // A refused field or a failed save keeps the dialog open, so the user can mend
-            // the field, try again or cancel.
-            if (!fieldsAccepted(dialog))
+            // A refused field, a change stored meanwhile that the user does not replace, or a
+            // failed save keeps the dialog open, so the user can mend the field, try again or
+            // cancel.
+            if (!fieldsAccepted(dialog) || !storeOverChanges(dialog))
                 return TRUE;
             if (applyDialog(dialog)) {
                 EndDialog(dialog, dialogStored);
             } else {
                 saveFailed = true;
+                // What the failed save did store is the dialog's own, not another program's.
+                filledFrom = settingsStoredNow().value_or(filledFrom);
             }
             return TRUE;
         case IDCANCEL:

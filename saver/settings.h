@@ -114,6 +114,9 @@ using StoredValues = std::vector<std::pair<std::string, std::int32_t>>;
 // Every value a save writes, in the order it writes them: the 18 scalar values, then bmode0..7
 // and smode0..7, from the current Settings, fps and weight tables.
 StoredValues storedValues();
+// Sets the Settings, fps and weights named in `values` from their stored integers, as a load
+// does; names that are no stored value are ignored.
+void setStoredValues(const StoredValues& values);
 
 // Defaults, then whatever the current user's registry key holds. A missing key is no fault; a
 // key or registry file that cannot be read is (the defaults stay, and saving is refused on

@@ -74,6 +74,21 @@ StoredValues storedValues() {
     return values;
 }
 
+void setStoredValues(const StoredValues& values) {
+    for (const auto& [name, stored] : values) {
+        if (const SettingValue* value = findSettingValue(name.c_str())) {
+            setSetting(*value, world.settings, fromStored(stored, value->form));
+            continue;
+        }
+        for (int key = 0; key < modeKeyCount; ++key) {
+            if (name == baitModeValueName(key))
+                world.baitModeWeights.setWeight(key, stored);
+            else if (name == majorModeValueName(key))
+                world.majorModeWeights.setWeight(key, stored);
+        }
+    }
+}
+
 StoreResult loadSettings() {
     world.setDefaults();
     HKEY key;

@@ -1094,6 +1094,77 @@ TEST_F(DialogAndXScreenSaver, RestoreDefaultsKeepsTheWeightsOnlyThePanelSets) {
     expectAgreement({{"bmode0", 4}, {"smode0", 3}, {"fsize", 15}});
 }
 
+// A change stored elsewhere while the dialog is open, here Glowmite size 50 from the panel or in
+// the registry file, is named at OK and never dropped unasked: Yes stores the dialog's values in
+// its place, No (the default) shows it in the fields, Cancel goes back to the dialog as it was.
+TEST_F(DialogAndXScreenSaver, AChangeStoredWhileTheDialogIsOpenIsNotLost) {
+    const std::string registryWithSize50 =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
+        "\"fsize\"=dword:00000005\r\n";
+    struct Case {
+        const char* name;
+        bool listed;  // the change comes from the panel, else in the registry file
+        std::vector<std::string> answer;
+        bool closesAtOnce;  // else the dialog stays open, for the button `then`
+        int then;
+        const char* fsizeShownAfter;
+        const char* bspeedShownAfter;
+        Values stored;  // what a run reads at the end
+    };
+    // clang-format off
+    const Case cases[] = {
+        // OK again asks no more: the fields were filled from what is stored.
+        {"No, from the panel", true, {"Return"}, false, IDOK, "50", "50",
+         {{"fsize", 50}, {"bspeed", 50}}},
+        {"Yes, from the panel", true, {"shift+Tab", "Return"}, true, 0, nullptr, nullptr,
+         {{"fsize", 15}, {"bspeed", 40}}},
+        {"Cancel, from the panel", true, {"Escape"}, false, IDCANCEL, "15", "40",
+         {{"fsize", 50}, {"bspeed", 50}}},
+        {"No, in the registry file", false, {"Return"}, false, IDOK, "5", "50",
+         {{"fsize", 5}, {"bspeed", 50}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(listFile());
+        std::filesystem::remove(home.registryFile());
+        if (c.listed)
+            std::ofstream(listFile()) << panelWrites({});
+        startFresh();
+        const MessageBoxCloser closer(c.answer);
+        const INT_PTR result = runDialog([&](HWND dialog) {
+            setFieldText(dialog, IDC_BSPEED, "40");
+            if (c.listed)
+                std::ofstream(listFile()) << panelWrites({{"fsize", 50}});
+            else
+                home.writeRegistry(registryWithSize50);
+            click(dialog, IDOK);
+            if (c.closesAtOnce)
+                return;
+            EXPECT_TRUE(gtk_widget_get_visible(dialogWindowWidget(dialog)));
+            EXPECT_EQ(fieldText(dialog, IDC_FSIZE), c.fsizeShownAfter);
+            EXPECT_EQ(fieldText(dialog, IDC_BSPEED), c.bspeedShownAfter);
+            click(dialog, c.then);
+        });
+        EXPECT_EQ(result, c.then == IDCANCEL ? dialogCancelled : dialogStored);
+        ASSERT_EQ(closer.boxes().size(), 1u) << closer.boxes().back().text;
+        const std::string& text = closer.boxes()[0].text;
+        EXPECT_TRUE(
+            text.starts_with("The stored settings changed while this dialog was open:\n"
+                             "\nGlowmite size: now " +
+                             std::string(c.listed ? "50" : "5") + ", was 15\n\n"))
+            << text;
+        EXPECT_EQ(closer.boxes()[0].icon, "dialog-warning");
+        if (c.listed) {
+            expectAgreement(c.stored);
+        } else {
+            reload();
+            EXPECT_EQ(toStored(world.settings.fsize, StoredForm::Tenths), c.stored.at("fsize"));
+            EXPECT_EQ(world.settings.bspeed, c.stored.at("bspeed"));
+        }
+    }
+}
+
 TEST_F(DialogAndXScreenSaver, AListingStartsFromWhatTheDialogStored) {
     // Not listed: OK stores in the registry alone and leaves the list as it is.
     const std::string unlisted = "programs: \\\n  maze -root \\n\n";
