@@ -610,11 +610,11 @@ TEST_F(ConfigDialog, FieldsShowAndReadTheirOwnText) {
 // wraps may grow downwards, as its text is not cut off.
 TEST_F(ConfigDialog, ControlsSitAtTheirDialogUnitRectangles) {
     const DialogTemplate& dialog = saverResources().dialogs.front();
-    const DialogBaseUnits units = dialogBaseUnits(dialog);
-    EXPECT_GT(units.x, 0);
-    EXPECT_GT(units.y, 0);
     runDialog([&](HWND handle) {
         focusDialog(handle);
+        const DialogBaseUnits units = dialogBaseUnits(dialog);
+        EXPECT_GT(units.x, 0);
+        EXPECT_GT(units.y, 0);
         GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(dialogWindowWidget(handle)));
         GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
         ASSERT_EQ(g_list_length(children), dialog.controls.size());
@@ -638,45 +638,96 @@ TEST_F(ConfigDialog, ControlsSitAtTheirDialogUnitRectangles) {
     });
 }
 
-// Every label shows whole, on one line and clear of its field: its text in the dialog's font is
-// no wider than the box GTK gives it, and the boxes do not overlap.
+// A text size a user can choose: a larger font in GTK's settings (gtk-font-name, 10 points by
+// default), or a higher resolution (Xft.dpi, which GDK_DPI_SCALE multiplies).
+struct UserTextSize {
+    const char* name;
+    double scale;
+    const char* fontName;  // null: the default font
+    int dotsPerInch;       // 0: the default
+};
+const UserTextSize userTextSizes[] = {
+    {"scale 1", 1, nullptr, 0},
+    {"scale 1.25 by the font", 1.25, "Sans 12.5", 0},
+    {"scale 1.5 by the font", 1.5, "Sans 15", 0},
+    {"scale 1.5 by the resolution", 1.5, nullptr, 144},
+    {"scale 2 by both", 2, "Sans 12.5", 154},
+};
+
+// Sets GTK's font and resolution for one scope.
+class UserTextSetting {
+  public:
+    explicit UserTextSetting(const UserTextSize& size) {
+        GtkSettings* settings = gtk_settings_get_default();
+        g_object_get(settings, "gtk-font-name", &fontName_, "gtk-xft-dpi", &dpi_, nullptr);
+        if (size.fontName)
+            g_object_set(settings, "gtk-font-name", size.fontName, nullptr);
+        if (size.dotsPerInch)
+            g_object_set(settings, "gtk-xft-dpi", size.dotsPerInch * 1024, nullptr);
+    }
+    ~UserTextSetting() {
+        g_object_set(gtk_settings_get_default(), "gtk-font-name", fontName_, "gtk-xft-dpi", dpi_,
+                     nullptr);
+        g_free(fontName_);
+    }
+
+  private:
+    gchar* fontName_ = nullptr;
+    int dpi_ = 0;
+};
+
+// Every label shows whole, on one line and clear of its field, at every text size: its text in
+// the dialog's font is no wider than the box GTK gives it, and the boxes do not overlap.
 TEST_F(ConfigDialog, EveryLabelShowsWholeInItsBox) {
-    runDialog([&](HWND handle) {
-        focusDialog(handle);
-        GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(dialogWindowWidget(handle)));
-        GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
-        std::vector<GtkAllocation> boxes;
-        for (GList* child = children; child; child = child->next) {
-            GtkWidget* widget = GTK_WIDGET(child->data);
-            GtkAllocation box;
-            gtk_widget_get_allocation(widget, &box);
-            boxes.push_back(box);
-            int natural = 0;
-            gtk_widget_get_preferred_width(widget, nullptr, &natural);
-            const char* text = GTK_IS_LABEL(widget)    ? gtk_label_get_text(GTK_LABEL(widget))
-                               : GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget))
-                                                       : nullptr;
-            if (!text)
-                continue;  // a field
-            SCOPED_TRACE(std::string("\"") + text + "\"");
-            EXPECT_LE(natural, box.width);
-            if (GTK_IS_LABEL(widget)) {
-                PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
-                int width = 0, height = 0;
-                pango_layout_get_pixel_size(layout, &width, &height);
-                g_object_unref(layout);
-                EXPECT_LE(width, box.width);
-                EXPECT_LE(height, box.height);
-                EXPECT_EQ(pango_layout_get_line_count(gtk_label_get_layout(GTK_LABEL(widget))), 1);
+    for (const UserTextSize& size : userTextSizes) {
+        SCOPED_TRACE(size.name);
+        const UserTextSetting setting(size);
+        int dialogWidth = 0;
+        runDialog([&](HWND handle) {
+            focusDialog(handle);
+            dialogWidth = gtk_widget_get_allocated_width(dialogWindowWidget(handle));
+            GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(dialogWindowWidget(handle)));
+            GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
+            std::vector<GtkAllocation> boxes;
+            for (GList* child = children; child; child = child->next) {
+                GtkWidget* widget = GTK_WIDGET(child->data);
+                GtkAllocation box;
+                gtk_widget_get_allocation(widget, &box);
+                boxes.push_back(box);
+                int natural = 0;
+                gtk_widget_get_preferred_width(widget, nullptr, &natural);
+                const char* text = GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget))
+                                   : GTK_IS_BUTTON(widget)
+                                       ? gtk_button_get_label(GTK_BUTTON(widget))
+                                       : nullptr;
+                if (!text)
+                    continue;  // a field
+                SCOPED_TRACE(std::string("\"") + text + "\"");
+                EXPECT_LE(natural, box.width);
+                if (GTK_IS_LABEL(widget)) {
+                    PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
+                    int width = 0, height = 0;
+                    pango_layout_get_pixel_size(layout, &width, &height);
+                    g_object_unref(layout);
+                    EXPECT_LE(width, box.width);
+                    EXPECT_LE(height, box.height);
+                    EXPECT_EQ(pango_layout_get_line_count(gtk_label_get_layout(GTK_LABEL(widget))),
+                              1);
+                }
             }
-        }
-        g_list_free(children);
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            for (std::size_t j = i + 1; j < boxes.size(); ++j)
-                EXPECT_FALSE(gdk_rectangle_intersect(&boxes[i], &boxes[j], nullptr))
-                    << "controls " << i + 1 << " and " << j + 1 << " overlap";
-        click(handle, IDCANCEL);
-    });
+            g_list_free(children);
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                    EXPECT_FALSE(gdk_rectangle_intersect(&boxes[i], &boxes[j], nullptr))
+                        << "controls " << i + 1 << " and " << j + 1 << " overlap";
+            click(handle, IDCANCEL);
+        });
+        // The whole dialog grows with the text, as a Windows dialog grows with its font.
+        static int widthAtScale1 = 0;
+        if (size.scale == 1)
+            widthAtScale1 = dialogWidth;
+        EXPECT_NEAR(dialogWidth, widthAtScale1 * size.scale, widthAtScale1 * size.scale * 0.1);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,20 @@ void xdotool(const std::vector<std::string>& args) {
     ASSERT_EQ(runCommand(command), 0) << "xdotool " << args.front() << " failed";
 }
 
+// X, Y, WIDTH and HEIGHT of the X window, as xdotool reports them.
+std::map<std::string, int> geometryOf(const std::string& window) {
+    ChildProcess getGeometry({"xdotool", "getwindowgeometry", "--shell", window});
+    getGeometry.waitForExit(30s);
+    std::istringstream geometry(getGeometry.output());
+    std::map<std::string, int> values;
+    for (std::string line; std::getline(geometry, line);) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+    }
+    return values;
+}
+
 class SettingsProgram : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -103,15 +117,7 @@ TEST_F(SettingsProgram, RestoreDefaultsThenEnterStoresTheDefaults) {
     saveSettings();
 
     const std::string window = open();
-    ChildProcess getGeometry({"xdotool", "getwindowgeometry", "--shell", window});
-    getGeometry.waitForExit(30s);
-    std::istringstream geometry(getGeometry.output());
-    std::map<std::string, int> values;
-    for (std::string line; std::getline(geometry, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
-    }
+    std::map<std::string, int> values = geometryOf(window);
     const DialogTemplate& dialog = saverResources().dialogs.front();
     const DialogControl* button = nullptr;
     for (const DialogControl& control : dialog.controls)
@@ -223,6 +229,21 @@ TEST_F(SettingsProgram, OkAsRootLeavesTheUsersFilesTheirs) {
         EXPECT_EQ(ownershipOf(made), userFolder) << made;
     EXPECT_EQ(ownershipOf(userHome + "/.config/glowmites/registry.reg"),
               (Ownership{ordinaryUser, ordinaryGroup, 0600}));
+}
+
+// The user's text scale grows the whole dialog, its text with it.
+TEST_F(SettingsProgram, FollowsTheUsersTextScale) {
+    std::map<std::string, int> sizeAt[2];
+    for (const int scaled : {0, 1}) {
+        program.reset();
+        program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"},
+                        ChildProcess::Environment{{"GDK_DPI_SCALE", scaled ? "1.5" : "1"}});
+        sizeAt[scaled] = geometryOf(open());
+        xdotool({"key", "Escape"});
+        EXPECT_EQ(finish(), 0);
+    }
+    for (const char* side : {"WIDTH", "HEIGHT"})
+        EXPECT_NEAR(sizeAt[1][side], sizeAt[0][side] * 1.5, sizeAt[0][side] * 0.15) << side;
 }
 
 TEST_F(SettingsProgram, WithoutADisplayItSaysSoAndFails) {

@@ -83,18 +83,51 @@ bool isPushButton(const DialogControl& control) {
     return isClass(control, "Button") && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
 
-// Windows' "Helv" and its relatives are bitmap sans faces; the desktop's sans face stands in.
+// The user's font, from GTK's font setting (gtk-font-name), and the text scale: its size against
+// GTK's own default of 10 points, times the screen's resolution against the 96 dots per inch
+// Windows assumes for dialogs (Xft.dpi and GDK_DPI_SCALE change it). Before GTK is initialised,
+// GTK's defaults.
+struct UserFont {
+    std::string family = "Sans";
+    double textScale = 1;
+};
+
+UserFont userFont() {
+    constexpr double gtkDefaultPoints = 10;
+    constexpr double dialogDotsPerInch = 96;
+    UserFont user;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings)
+        return user;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-font-name", &name, nullptr);
+    PangoFontDescription* font = pango_font_description_from_string(name ? name : "");
+    g_free(name);
+    if (const char* family = pango_font_description_get_family(font); family && *family)
+        user.family = family;
+    double points = pango_font_description_get_size(font) / double(PANGO_SCALE);
+    if (pango_font_description_get_size_is_absolute(font))
+        points = points * 72 / dialogDotsPerInch;
+    pango_font_description_free(font);
+    const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+    user.textScale = (points > 0 ? points / gtkDefaultPoints : 1) *
+                     (resolution > 0 ? resolution / dialogDotsPerInch : 1);
+    return user;
+}
+
+// Windows' "Helv" and its relatives stand for the system's dialog face: here the user's.
 std::string fontFamily(const std::string& name) {
     for (const char* alias : {"Helv", "MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2"})
         if (g_ascii_strcasecmp(name.c_str(), alias) == 0)
-            return "Sans";
-    return name.empty() ? "Sans" : name;
+            return userFont().family;
+    return name.empty() ? userFont().family : name;
 }
 
-// Points at the 96 dots per inch Windows assumes for dialogs, rounded as MulDiv rounds.
+// Points at the 96 dots per inch Windows assumes for dialogs, times the user's text scale,
+// rounded as MulDiv rounds.
 int fontPixelSize(const DialogTemplate& dialog) {
     const int points = dialog.fontPointSize > 0 ? dialog.fontPointSize : 8;
-    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+    return static_cast<int>(std::lround(points * 96.0 / 72.0 * userFont().textScale));
 }
 
 PangoFontDescription* fontDescription(const DialogTemplate& dialog) {

@@ -10,7 +10,10 @@
 #include <gtk/gtk.h>
 
 // Pixels per 4 horizontal and per 8 vertical dialog units: the average character width and
-// the height of the template's font, as Windows measures them.
+// the height of the template's font, as Windows measures them. The font follows the user's:
+// a template's "MS Shell Dlg" or "Helv" is the face of GTK's font setting, and its size grows
+// with the user's text scale (that setting's size against GTK's default of 10 points, and the
+// screen's resolution, which GDK_DPI_SCALE multiplies), so the whole dialog grows with it.
 struct DialogBaseUnits {
     int x = 0;
     int y = 0;
