@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -358,8 +359,18 @@ TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
         },
         10s));
     ASSERT_EQ(runCommand({"xdotool", "windowmove", "--sync", panel, "0", "0"}, display), 0);
-    clickIn(panel, 38, 181, display);    // "Draw baits"
-    clickIn(panel, 1066, 620, display);  // "Save"
+    // The whole panel fits a 1024 x 768 screen.
+    ChildProcess geometry({"xdotool", "getwindowgeometry", "--shell", panel}, display);
+    ASSERT_EQ(geometry.waitForExit(10s), 0);
+    std::map<std::string, int> size;
+    std::istringstream lines(geometry.output());
+    for (std::string line; std::getline(lines, line);)
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            size[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+    EXPECT_LE(size["WIDTH"], 1024);
+    EXPECT_LE(size["HEIGHT"], 768);
+    clickIn(panel, 38, 349, display);   // "Draw baits"
+    clickIn(panel, 807, 729, display);  // "Save"
     EXPECT_TRUE(eventually(
         [&] {
             return glowmitesCommand(readFile(home_ / ".xscreensaver")) ==

@@ -1,5 +1,6 @@
 #include "platform/linux/xscreensaver/xscreensaver_xml.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -94,38 +95,42 @@ bool isWeight(const SettingOption& option) {
 // paragraph of its own, so that no line ends inside it, and is written in plain ASCII, so that it
 // runs when copied from there.
 const char description[] =
-    "Swarms of small glowing arrows chase wandering leaders, each dragging a\n"
-    "soft coloured ribbon that drifts with a slowly changing wind. Now and then\n"
-    "a swarm stops for a breather, circles, glows or turns psychedelic, and\n"
-    "scene-wide events split and merge swarms, raise the wind or turn the\n"
-    "whole scene about.\n"
-    "\n"
-    "Sizes, lengths, widths, the glow and the wind are in tenths and the tail\n"
-    "opacity in hundredths, as in Glowmites' own settings dialog, which shows\n"
-    "and saves these same values. It opens with the command:\n"
+    "Glowing arrows chase wandering leaders, trailing coloured ribbons in the\n"
+    "wind. Sizes, lengths, widths, the glow and the wind are in tenths, the tail\n"
+    "opacity in hundredths, as in the settings dialog this command opens:\n"
     "\n"
     "glowmites /c\n";
 
 }  // namespace
 
 std::vector<std::vector<const SettingOption*>> panelColumns(const DialogTemplate& dialog) {
-    // The dialog's two columns, by where their fields sit, top to bottom.
-    std::map<std::pair<int, int>, const SettingOption*> byPosition[2];
-    std::vector<std::vector<const SettingOption*>> columns(4);
+    // The settings in the dialog's reading order, row by row, by where their fields sit.
+    std::map<std::pair<int, int>, const SettingOption*> byPosition;
+    std::vector<const SettingOption*> weights;
     for (const SettingOption& option : settingOptions()) {
         if (isWeight(option)) {
-            columns[option.valueName.starts_with("bmode") ? 2 : 3].push_back(&option);
+            weights.push_back(&option);
             continue;
         }
         std::size_t index = 0;
         const DialogControl* field = controlWithId(dialog, option.dialogId, &index);
         if (!field)
             throw std::logic_error("the dialog has no field for " + option.valueName);
-        byPosition[field->x < dialog.width / 2 ? 0 : 1][{field->y, field->x}] = &option;
+        byPosition[{field->y, field->x}] = &option;
     }
-    for (int column = 0; column < 2; ++column)
-        for (const auto& [position, option] : byPosition[column])
-            columns[column].push_back(option);
+    std::vector<const SettingOption*> order;
+    for (const auto& [position, option] : byPosition)
+        order.push_back(option);
+    std::stable_partition(weights.begin(), weights.end(), [](const SettingOption* option) {
+        return option->valueName.starts_with("bmode");
+    });
+    order.insert(order.end(), weights.begin(), weights.end());
+    // Three columns, filled in turn: four side by side would not fit a 1024 x 768 screen.
+    constexpr std::size_t columnCount = 3;
+    const std::size_t rows = (order.size() + columnCount - 1) / columnCount;
+    std::vector<std::vector<const SettingOption*>> columns(columnCount);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        columns[i / rows].push_back(order[i]);
     return columns;
 }
 
