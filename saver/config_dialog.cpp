@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "platform/screensaver.h"
 #include "platform/settings_sync.h"
+#include "platform/tooltips.h"
 #include "saver/field_number.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
@@ -246,6 +247,21 @@ bool storeOverChanges(HWND dialog) {
     }
 }
 
+// Every number field says in its tooltip what it takes, from the settings table.
+void addFieldTooltips(HWND dialog) {
+    const Settings defaults;
+    for (const SettingValue& value : settingValues) {
+        if (value.form == StoredForm::Flag)
+            continue;
+        const std::int32_t example = toStored(settingAsDouble(value, defaults), value.form);
+        setControlTooltip(dialog, value.dialogId, fieldHint(value.accepted, value.form, example));
+    }
+    for (int key = firstFieldKey; key < modeKeyCount; ++key) {
+        setControlTooltip(dialog, baitModeDialogId(key), weightHint());
+        setControlTooltip(dialog, majorModeDialogId(key), weightHint());
+    }
+}
+
 // The defaults in memory and in the fields, fps 20 among them. The weight of key 0 of each
 // table, which has no field and is set only in XScreenSaver's panel or the registry, stays.
 void restoreDefaults(HWND dialog) {
@@ -268,6 +284,7 @@ BOOL WINAPI ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
         const StoreResult loaded = loadSettings();
         filledFrom = storedValues();
         fillDialog(dialog);
+        addFieldTooltips(dialog);
         // A problem is told over the dialog, which is shown first for it.
         if (!loaded.ok || !synced.ok)
             ShowWindow(dialog, SW_SHOWNORMAL);

@@ -1,5 +1,7 @@
 #include "saver/field_number.h"
 
+#include <cstdio>
+
 namespace {
 
 bool isBlank(char c) {
@@ -35,4 +37,22 @@ std::optional<std::int32_t> acceptedNumber(std::string_view text, StoredRange ac
     if (value < accepted.lowest || value > accepted.highest)
         return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+std::string fieldHint(StoredRange accepted, StoredForm form, std::int32_t example) {
+    std::string hint =
+        "From " + std::to_string(accepted.lowest) + " to " + std::to_string(accepted.highest);
+    if (form == StoredForm::Tenths || form == StoredForm::Hundredths) {
+        char meaning[64];
+        std::snprintf(meaning, sizeof meaning, ", in %s: %d means %g",
+                      form == StoredForm::Tenths ? "tenths" : "hundredths", example,
+                      fromStored(example, form));
+        hint += meaning;
+    }
+    return hint + ".";
+}
+
+std::string weightHint() {
+    return fieldHint(modeWeightRange, StoredForm::Whole, 0) +
+           " A mode with twice the weight of another comes twice as often.";
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "saver/settings.h"
@@ -13,3 +14,9 @@
 // just before them for a negative number, and blanks (spaces, tabs) around them, nothing else.
 // Empty text, "30abc", "1 2", "+5" or a number out of range give none.
 std::optional<std::int32_t> acceptedNumber(std::string_view text, StoredRange accepted);
+
+// What a field takes, for its tooltip: its range, and for a scaled form what a number means,
+// shown with `example` ("From 1 to 100, in tenths: 15 means 1.5.").
+std::string fieldHint(StoredRange accepted, StoredForm form, std::int32_t example);
+// The same for a mode weight field, which also says what a weight does.
+std::string weightHint();

@@ -606,6 +606,36 @@ TEST_F(ConfigDialog, FieldsShowAndReadTheirOwnText) {
     });
 }
 
+// Each number field's tooltip gives its range, and for a scaled number what it means.
+TEST_F(ConfigDialog, EachFieldsTooltipSaysWhatItTakes) {
+    const char* weight =
+        "From 0 to 100. A mode with twice the weight of another comes twice as often.";
+    const std::pair<int, const char*> cases[] = {
+        {IDC_FSIZE, "From 1 to 100, in tenths: 15 means 1.5."},
+        {IDC_TAIL_LENGTH, "From 1 to 200, in tenths: 22 means 2.2."},
+        {IDC_TAIL_OPAQ, "From 0 to 100, in hundredths: 60 means 0.6."},
+        {IDC_FPS, "From 1 to 100."},
+        {IDC_MAXMITES, "From 1 to 5000."},
+        {IDC_WEIGHT_NORMAL, weight},
+        {IDC_WEIGHT_MERGE, weight},
+    };
+    runDialog([&](HWND dialog) {
+        for (const auto& [id, text] : cases) {
+            gchar* tip = gtk_widget_get_tooltip_text(dialogItemWidget(dialog, id));
+            EXPECT_STREQ(tip, text) << "field " << id;
+            g_free(tip);
+        }
+        for (const DialogControl& control : saverResources().dialogs.front().controls) {
+            if (g_ascii_strcasecmp(control.className.c_str(), "Edit") != 0)
+                continue;
+            gchar* tip = gtk_widget_get_tooltip_text(dialogItemWidget(dialog, control.id));
+            EXPECT_NE(tip, nullptr) << "field " << control.id << " has no tooltip";
+            g_free(tip);
+        }
+        click(dialog, IDCANCEL);
+    });
+}
+
 // Each control sits at its rectangle converted by the font's base units; a label whose text
 // wraps may grow downwards, as its text is not cut off.
 TEST_F(ConfigDialog, ControlsSitAtTheirDialogUnitRectangles) {

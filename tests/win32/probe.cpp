@@ -10,6 +10,9 @@
 //   probe controls TITLE      prints "control ID FOCUSED TEXT" for every control of the
 //                             top-level window titled TITLE, in order; exit 1 if there is none.
 //   probe clipboard TEXT      puts TEXT on the clipboard, for a paste; exit 1 if it cannot.
+//   probe point TITLE ID      prints "point X Y", the centre on the screen of control ID of
+//                             the window titled TITLE; exit 1 if there is none.
+//   probe tooltips            prints "tooltip TEXT" for every tooltip on the screen.
 
 #include <windows.h>
 
@@ -176,6 +179,37 @@ int printControls(const char* title) {
     return 0;
 }
 
+int printPoint(const char* title, const char* id) {
+    HWND window = FindWindowA(nullptr, title);
+    HWND control = window ? GetDlgItem(window, std::atoi(id)) : nullptr;
+    if (!control) {
+        std::fprintf(stderr, "probe: no control %s in a window titled \"%s\"\n", id, title);
+        return 1;
+    }
+    RECT r;
+    GetWindowRect(control, &r);
+    std::printf("point %ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    std::fflush(stdout);
+    return 0;
+}
+
+BOOL CALLBACK printTooltip(HWND window, LPARAM) {
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpiA(className, "tooltips_class32") == 0 && IsWindowVisible(window)) {
+        char text[512] = "";
+        SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        std::printf("tooltip %s\n", text);
+    }
+    return TRUE;
+}
+
+int printTooltips() {
+    EnumWindows(printTooltip, 0);
+    std::fflush(stdout);
+    return 0;
+}
+
 int setClipboard(const char* text) {
     const std::size_t size = std::strlen(text) + 1;
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -204,8 +238,12 @@ int main(int argc, char** argv) {
         return printControls(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "clipboard") == 0)
         return setClipboard(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "point") == 0)
+        return printPoint(argv[2], argv[3]);
+    if (argc == 2 && std::strcmp(argv[1], "tooltips") == 0)
+        return printTooltips();
     std::fprintf(stderr,
                  "usage: probe host SAVER OPTION | probe syscommand CODE | probe controls TITLE | "
-                 "probe clipboard TEXT\n");
+                 "probe clipboard TEXT | probe point TITLE ID | probe tooltips\n");
     return 2;
 }

@@ -78,9 +78,9 @@ TEST_F(GlowmitesTest, ImportsOnlyDllsEveryWindowsHas) {
     ChildProcess objdump({"x86_64-w64-mingw32-objdump", "-p", saverProgram()}, {},
                          wine.processOptions("objdump"));
     ASSERT_EQ(objdump.waitForExit(60s), 0) << objdump.errorOutput();
-    const std::set<std::string> systemDlls{"ADVAPI32.dll", "GDI32.dll",    "GLU32.dll",
-                                           "KERNEL32.dll", "OPENGL32.dll", "USER32.dll",
-                                           "msvcrt.dll"};
+    const std::set<std::string> systemDlls{"ADVAPI32.dll", "COMCTL32.dll", "GDI32.dll",
+                                           "GLU32.dll",    "KERNEL32.dll", "OPENGL32.dll",
+                                           "USER32.dll",   "msvcrt.dll"};
     const std::string text = objdump.output();
     const std::regex dllName(R"(DLL Name: (\S+))");
     std::set<std::string> imported;
@@ -257,6 +257,32 @@ TEST_F(GlowmitesTest, SettingsDialogRefusesPastedTextAroundANumber) {
     wine.xdotool({"key", "Escape"});
     ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
     EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
+}
+
+// The pointer resting on a field shows its tooltip, which says what the field takes.
+TEST_F(GlowmitesTest, SettingsDialogFieldsSayWhatTheyTakeInTooltips) {
+    auto settings = wine.start("settings", saverProgram(), {"/c"});
+    wine.focusWindow("^Glowmites Screen Saver$");
+    auto point = wine.start("probe-point", probeProgram(),
+                            {"point", "Glowmites Screen Saver", "1004"});  // Glowmite size
+    ASSERT_EQ(point->waitForExit(closeTimeout), 0) << describe(*point);
+    std::istringstream where(point->output());
+    std::string word, x, y;
+    where >> word >> x >> y;
+    wine.xdotool({"mousemove", x, y});
+    EXPECT_TRUE(eventually(
+        [&] {
+            wine.xdotool({"mousemove_relative", "--", "1", "0"});  // a pointer at rest moves a bit
+            auto tips = wine.start("probe-tooltips", probeProgram(), {"tooltips"});
+            tips->waitForExit(closeTimeout);
+            return tips->output().find("tooltip From 1 to 100, in tenths: 15 means 1.5.\n") !=
+                   std::string::npos;
+        },
+        startTimeout, 500ms))
+        << "no tooltip for Glowmite size";
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"key", "Escape"});
+    EXPECT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
 }
 
 // Every label of the dialog as Wine lays it out in the dialog's font: its text fits the

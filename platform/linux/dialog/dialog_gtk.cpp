@@ -4,6 +4,8 @@
 
 #include "platform/linux/dialog/dialog_gtk.h"
 
+#include "platform/tooltips.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -594,6 +596,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         if (response == button.id)
             return button.id;
     return buttons.size() > 1 ? IDCANCEL : IDOK;
+}
+
+void setControlTooltip(HWND dialog, int id, const std::string& text) {
+    if (const DialogItem* item = itemOf(dialog, id))
+        gtk_widget_set_tooltip_text(item->widget, text.c_str());
 }
 
 BOOL ShowWindow(HWND window, int command) {
