@@ -259,6 +259,41 @@ TEST_F(GlowmitesTest, SettingsDialogRefusesPastedTextAroundANumber) {
     EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
 }
 
+// A value stored by another program while the dialog is open is named at OK, and the default
+// answer shows it in the dialog rather than storing over it; OK then stores it.
+TEST_F(GlowmitesTest, SettingsDialogShowsAChangeStoredWhileItWasOpen) {
+    auto settings = wine.start("settings", saverProgram(), {"/c"});
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"type", "30"});  // over the selected "20" of "Frames per sec:"
+    ASSERT_TRUE(showsControl("Glowmites Screen Saver", "control 1017 1 30")) << describe(*settings);
+    ASSERT_EQ(wine.runWine("reg-add", {"reg", "add", registryKey, "/v", "fsize", "/t", "REG_DWORD",
+                                       "/d", "50", "/f"}),
+              0);
+    wine.xdotool({"key", "Return"});
+    wine.focusWindow("^Glowmites$");
+    EXPECT_TRUE(eventually(
+        [&] {
+            for (const std::string& line : controlsOf("Glowmites"))
+                if (line.find("Glowmite size: now 50, was 15") != std::string::npos)
+                    return true;
+            return false;
+        },
+        startTimeout, 250ms))
+        << "no message box that names the change";
+    wine.xdotool({"key", "Return"});  // No: show the new values
+    EXPECT_TRUE(showsControl("Glowmites Screen Saver", "control 1004 0 50"))
+        << "the dialog does not show the stored change";
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"key", "Return"});
+    ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
+    const auto stored = querySettings();
+    ASSERT_TRUE(stored) << "nothing was stored";
+    EXPECT_TRUE(std::regex_search(*stored, std::regex(R"(\s+fsize\s+REG_DWORD\s+0x32\n)")))
+        << *stored;
+    EXPECT_TRUE(std::regex_search(*stored, std::regex(R"(\s+fps\s+REG_DWORD\s+0x14\n)")))
+        << *stored;
+}
+
 // The pointer resting on a field shows its tooltip, which says what the field takes.
 TEST_F(GlowmitesTest, SettingsDialogFieldsSayWhatTheyTakeInTooltips) {
     auto settings = wine.start("settings", saverProgram(), {"/c"});
