@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,12 @@ class FileDescriptor {
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
     // Closes now, reporting the result: a failed close can mean lost written data.
     bool close() {
         const int fd = fd_;
@@ -61,26 +68,76 @@ bool isOtherUsersFolder(const std::string& folder, struct stat& status) {
     return ::stat(folder.c_str(), &status) == 0 && status.st_uid != ::geteuid();
 }
 
-// Makes the missing folders of `folder`, each 0700 whatever the umask and owned as its parent
-// is when that is another user's.
-std::string makeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) == 0) {
-            if (::chmod(part.c_str(), 0700) != 0)
-                return failure("setting the mode of the folder " + part);
-            // lchown: a link put in the folder's place is never followed.
-            const std::size_t up = part.rfind('/');
-            struct stat parent;
-            if (isOtherUsersFolder(up == 0 ? "/" : part.substr(0, up), parent) &&
-                !ownerSet(::lchown(part.c_str(), parent.st_uid, parent.st_gid)))
-                return failure("giving the folder " + part + " the owner of its parent");
-        } else if (errno != EEXIST) {
-            return failure("creating the folder " + part);
-        }
-        if (slash == std::string::npos)
-            return {};
+// mkdirat with mode 0700 whatever the umask, which could take the owner's own right to open it.
+int makeOwnersFolder(int parent, const std::string& name) {
+    const mode_t umask = ::umask(077);
+    const int made = ::mkdirat(parent, name.c_str(), 0700);
+    ::umask(umask);
+    return made;
+}
+
+// Opens the folder `name` that was just made in the folder open as `parent`, gives it mode 0700
+// (without the set-group-ID bit a parent may pass on) and its parent's owner when that is
+// another user's. It is reached
+// only through descriptors: whoever may write in the parent could put a link, or a folder of
+// their own, in its place meanwhile, which then fails the save rather than change what they
+// put there. The folder's descriptor, or -1 with `why`.
+int settleNewFolder(int parent, const std::string& name, const std::string& path,
+                    std::string& why) {
+    FileDescriptor folder(
+        ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (folder.get() < 0 || ::fstat(folder.get(), &status) != 0) {
+        why = failure("opening the new folder " + path);
+        return -1;
     }
+    if (status.st_uid != ::geteuid()) {
+        why = "the new folder " + path + " was replaced by another user's while it was made";
+        return -1;
+    }
+    struct stat above;
+    if (::fchmod(folder.get(), 0700) != 0)
+        why = failure("setting the mode of the folder " + path);
+    else if (::fstat(parent, &above) == 0 && above.st_uid != ::geteuid() &&
+             !ownerSet(::fchown(folder.get(), above.st_uid, above.st_gid)))
+        why = failure("giving the folder " + path + " the owner of its parent");
+    return why.empty() ? folder.release() : -1;
+}
+
+// Makes the missing folders of the absolute `folder`, each as settleNewFolder leaves it. Those
+// that exist are followed as the path names them, links included (a ~/.config that is a link
+// into a dotfiles checkout, say).
+std::string makeFolders(const std::string& folder) {
+    // O_PATH: like a path, a folder on the way needs only search permission.
+    constexpr int onTheWay = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    FileDescriptor current(::open("/", onTheWay));
+    if (current.get() < 0)
+        return failure("opening the folder /");
+    for (std::size_t start = 1; start < folder.size();) {
+        const std::size_t end = std::min(folder.find('/', start), folder.size());
+        const std::string name = folder.substr(start, end - start);
+        const std::string path = folder.substr(0, end);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        int next = ::openat(current.get(), name.c_str(), onTheWay);
+        if (next < 0 && errno != ENOENT)
+            return failure("opening the folder " + path);
+        if (next < 0 && makeOwnersFolder(current.get(), name) == 0) {
+            std::string why;
+            if ((next = settleNewFolder(current.get(), name, path, why)) < 0)
+                return why;
+        } else if (next < 0) {
+            // Another save may have made it meanwhile.
+            if (errno != EEXIST)
+                return failure("creating the folder " + path);
+            next = ::openat(current.get(), name.c_str(), onTheWay);
+            if (next < 0)
+                return failure("opening the folder " + path);
+        }
+        current.reset(next);
+    }
+    return {};
 }
 
 bool writeAll(int fd, std::string_view bytes) {

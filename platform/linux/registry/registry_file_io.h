@@ -21,7 +21,8 @@ FileContents readWholeFile(const std::string& path, std::size_t limit);
 // folder is written, flushed to disk and renamed over it, then the folder is flushed. Missing
 // folders are created with mode 0700 and a new file gets mode 0600, whatever the umask; a
 // replaced file keeps its owner, group and mode. What is made in another user's folder (root
-// saving into a user's home) gets that folder's owner and group. A symbolic link is saved through:
+// saving into a user's home) gets that folder's owner and group; a link or another's folder put in
+// place of a new folder while it is made fails the save. A symbolic link is saved through:
 // its target is replaced, or made when it is missing and its folder exists, and the link stays.
 // Temporary files that earlier saves killed part way through left behind are removed first. Returns
 // an empty string on success, else why it failed; a failed call leaves no temporary file behind.
