@@ -20,6 +20,7 @@
 #include "saver/config_dialog.h"
 #include "saver/resource.h"
 #include "saver/settings.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int runSaverWith(const Invocation& invocation) {
     if (const std::string why = useSettingsFor(invocation); !why.empty())
         std::fprintf(stderr,
                      "glowmites: ignoring XScreenSaver's list in %s; using the stored settings\n",
-                     why.c_str());
+                     printableText(why, longestReason).c_str());
     return runSaverOnItsHost(invocation);
 }
 

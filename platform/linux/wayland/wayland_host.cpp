@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/linux/host/saver_session.h"
 #include "platform/linux/host/software_rasteriser.h"
 #include "platform/linux/process/stop_signals.h"
+#include "platform/linux/wayland/compositor_connection.h"
 #include "platform/linux/wayland/egl_window.h"
 #include "platform/linux/wayland/seat_input.h"
 #include "platform/linux/wayland/wayland_globals.h"
@@ -35,11 +35,6 @@ struct EglTerminator {
     }
 };
 using EglDisplay = std::unique_ptr<void, EglTerminator>;
-
-std::string compositorName() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name && *name ? name : "wayland-0";
-}
 
 // EGL on the compositor's display, with desktop OpenGL (Mesa's compatibility profile, which
 // keeps the saver's OpenGL 1.1 drawing); null, having said why, when there is none.
@@ -290,12 +285,9 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
 int runWaylandSaver(const Invocation& invocation) {
     // From the very start: a saver asked to go while it starts goes at once.
     StopSignals stopSignals;
-    const std::unique_ptr<wl_display, DisplayCloser> display(wl_display_connect(nullptr));
-    if (!display) {
-        std::fprintf(stderr, "glowmites: cannot connect to the Wayland compositor \"%s\"\n",
-                     compositorName().c_str());
+    const std::unique_ptr<wl_display, DisplayCloser> display(connectToCompositor());
+    if (!display)
         return 1;
-    }
     WaylandGlobals globals(display.get());
     // The globals, then what each output says of itself, then what xdg-output adds.
     for (int i = 0; i < 3; ++i) {

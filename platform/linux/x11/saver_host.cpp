@@ -395,7 +395,7 @@ int runSaver(const Invocation& invocation) {
         return 1;
     }
     xerrors::install(display.get());
-    const char* displayName = DisplayString(display.get());
+    const std::string displayName = printableText(DisplayString(display.get()));
     // Before any GLX call that could make Mesa's screen.
     const int defaultScreen = DefaultScreen(display.get());
     chooseSoftwareRasteriserThreads(DisplayWidth(display.get(), defaultScreen),
@@ -403,7 +403,8 @@ int runSaver(const Invocation& invocation) {
                                     !offersDirectRendering(display.get()));
     int glxErrors, glxEvents;
     if (!glXQueryExtension(display.get(), &glxErrors, &glxEvents)) {
-        std::fprintf(stderr, "glowmites: the X display \"%s\" has no OpenGL (GLX)\n", displayName);
+        std::fprintf(stderr, "glowmites: the X display \"%s\" has no OpenGL (GLX)\n",
+                     displayName.c_str());
         return 1;
     }
 
@@ -421,7 +422,7 @@ int runSaver(const Invocation& invocation) {
         hostAttributes = xerrors::windowAttributes(display.get(), *host);
         if (!hostAttributes) {
             std::fprintf(stderr, "glowmites: there is no window 0x%lx on the X display \"%s\"\n",
-                         *host, displayName);
+                         *host, displayName.c_str());
             return 1;
         }
         // Neither it nor a child of it can show anything.
@@ -442,7 +443,7 @@ int runSaver(const Invocation& invocation) {
         std::fprintf(stderr,
                      "glowmites: the X display \"%s\" offers no double-buffered RGBA OpenGL visual "
                      "with 24 colour bits\n",
-                     displayName);
+                     displayName.c_str());
         return 1;
     }
 
