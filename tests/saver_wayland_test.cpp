@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +30,26 @@ bool showsScene(const WaylandSession& session, const std::string& output,
     return eventually(
         [&] { return session.screenshot(output).litColouredPixels() >= litPixelsOfAScene; },
         timeout, 100ms);
+}
+
+std::set<std::string> surfacesOf(const std::vector<ShownFrame>& frames) {
+    std::set<std::string> surfaces;
+    for (const ShownFrame& frame : frames)
+        surfaces.insert(frame.surface);
+    return surfaces;
+}
+
+// Whether the saver has shown a frame on each of `surfaces` surfaces: its own sign that it is
+// up, every surface configured and drawn on. Generous: the sign, not the time, is the test.
+bool showsFrames(const WaylandSession& session, std::size_t surfaces = 1) {
+    return eventually([&] { return surfacesOf(session.frames()).size() >= surfaces; }, within(20s));
+}
+
+// Whether the saver shows `more` frames beyond those it has shown by now: it has dispatched
+// what the compositor sent meanwhile, and goes on.
+bool showsMoreFrames(const WaylandSession& session, std::size_t more = 5) {
+    const std::size_t shown = session.frames().size();
+    return eventually([&] { return session.frames().size() >= shown + more; }, within(20s));
 }
 
 // Sends SIGTERM and checks that the saver ends at once, and with nothing to say unless
@@ -65,8 +89,23 @@ TEST(SaverOnSway, CoversEveryOutputWithOnePartOfOneScene) {
                                "output HEADLESS-2 mode 640x480 position 640 0"},
                               2);
     auto saver = sway.startSaver({"-wayland"});
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
+    ASSERT_TRUE(showsFrames(sway, 2)) << saver->errorOutput();
+    // The scene spans 1280 x 480 pixels; each output's buffer holds its own half.
+    std::map<std::string, std::set<std::array<int, 4>>> parts;
+    for (const ShownFrame& frame : sway.frames()) {
+        EXPECT_EQ(frame.width, 640);
+        EXPECT_EQ(frame.height, 480);
+        ASSERT_TRUE(frame.part) << "drawn whole on " << frame.surface;
+        parts[frame.surface].insert(*frame.part);
+    }
+    std::set<std::array<int, 4>> shown;
+    for (const auto& [surface, its] : parts) {
+        EXPECT_EQ(its.size(), 1u) << surface;
+        shown.insert(its.begin(), its.end());
+    }
+    EXPECT_EQ(shown, (std::set<std::array<int, 4>>{{0, 0, 640, 480}, {640, 0, 640, 480}}));
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
 
@@ -78,6 +117,7 @@ TEST(SaverOnSway, StartsOnTheCompositorForTheModesThatDrawThere) {
          {std::vector<std::string>{"/s"}, {"-wayland"}, {"-layer", "overlay"}}) {
         SCOPED_TRACE(args[0]);
         auto saver = sway.startSaver(args);
+        ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
         ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
         endsOnSigterm(*saver);
         ASSERT_TRUE(
@@ -101,7 +141,7 @@ TEST_P(InputOnSway, EndsTheSaverAtOnce) {
     const bool byKey = GetParam().pointerCommand.empty();
     auto keyboard = byKey ? keyAfter(sway) : nullptr;
     auto saver = sway.startSaver({"-wayland"});
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     if (byKey)
         waitForKey(*keyboard);
     else
@@ -123,18 +163,19 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputOnSway,
 TEST(SaverOnSway, ThePointerComingInOrJitteringIsNoInput) {
     const WaylandSession sway;
     auto saver = sway.startSaver({"-wayland"});
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     ASSERT_EQ(sway.run(pointer({"move", "3", "-4"})), 0);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(showsMoreFrames(sway)) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
 
 TEST(SaverOnSway, CoversOutputsAddedWhileItRuns) {
     const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 640x480 position 0 0"});
     auto saver = sway.startSaver({"-wayland"});
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     ASSERT_EQ(sway.swaymsg({"create_output"}), 0);
     ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-2", "mode", "800x600"}), 0);
+    EXPECT_TRUE(showsFrames(sway, 2)) << saver->errorOutput();
     EXPECT_TRUE(showsScene(sway, "HEADLESS-2")) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
@@ -145,22 +186,44 @@ TEST(SaverOnSway, RunsOnWhenAnOutputIsRemoved) {
     const WaylandSession outer(Compositor::Sway, {"output HEADLESS-1 mode 1280x480"});
     const WaylandSession sway(Compositor::Sway, {}, 2, &outer);
     auto saver = sway.startSaver({"-wayland"});
-    ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsFrames(sway, 2)) << saver->errorOutput();
     ASSERT_EQ(outer.swaymsg({"[title=\"wlroots - WL-2\"]", "kill"}), 0);
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+    // It goes on drawing, on the one surface left.
+    const auto onOneSurface = [&] {
+        const std::vector<ShownFrame> frames = sway.frames();
+        return frames.size() > 10 && surfacesOf({frames.end() - 10, frames.end()}).size() == 1;
+    };
+    EXPECT_TRUE(eventually(onOneSurface, within(20s))) << saver->errorOutput();
+    EXPECT_TRUE(showsMoreFrames(sway)) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
 
 TEST(SaverOnSway, FollowsTheOutputScale) {
     const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 800x600 scale 2"});
-    auto saver = sway.startSaver({"-wayland"});
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
-    EXPECT_EQ(sway.screenshot("HEADLESS-1").width, 800);
+    // libwayland's trace of the saver's requests shows the buffer scale it sets.
+    auto saver = sway.startSaver({"-wayland"}, "", {{"WAYLAND_DEBUG", "client"}});
+    const auto setsScale = [&](int scale) {
+        const std::string request = ".set_buffer_scale(" + std::to_string(scale) + ")";
+        return eventually([&] { return saver->errorOutput().find(request) != std::string::npos; },
+                          within(20s));
+    };
+    // Every buffer has the output's 800 x 600 pixels: at scale 2 a surface of 400 x 300.
+    const auto buffersFillTheOutput = [&](std::size_t from) {
+        const std::vector<ShownFrame> frames = sway.frames();
+        return frames.size() > from &&
+               std::all_of(frames.begin() + from, frames.end(),
+                           [](auto& f) { return f.width == 800 && f.height == 600; });
+    };
+    ASSERT_TRUE(showsFrames(sway));
+    EXPECT_TRUE(setsScale(2));
+    EXPECT_TRUE(buffersFillTheOutput(0));
     ASSERT_EQ(sway.swaymsg({"output", "HEADLESS-1", "scale", "1"}), 0);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
-    endsOnSigterm(*saver);
+    EXPECT_TRUE(setsScale(1));
+    const std::size_t atScale1 = sway.frames().size();
+    ASSERT_TRUE(showsMoreFrames(sway));
+    EXPECT_TRUE(buffersFillTheOutput(atScale1));
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1"));
+    endsOnSigterm(*saver, false);
 }
 
 // What the README tells a sway user to add: swayidle starts the saver, and input ends it.
@@ -182,10 +245,10 @@ TEST(SaverOnSway, OnTheBackgroundLayerLeavesInputAlone) {
     const WaylandSession sway;
     auto keyboard = keyAfter(sway);
     auto saver = sway.startSaver({"-layer", "background"});
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     waitForKey(*keyboard);
     ASSERT_EQ(sway.run(pointer({"click"})), 0);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(showsMoreFrames(sway)) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
 
@@ -194,7 +257,7 @@ TEST(SaverOnSway, OnTheBackgroundLayerLeavesInputAlone) {
 TEST(SaverOnSway, AHiddenWindowNeitherHangsNorStops) {
     const WaylandSession sway;
     auto saver = sway.startSaver({"-wayland", "-window"});
-    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "move", "scratchpad"}), 0);
     std::this_thread::sleep_for(1500ms);
     endsOnSigterm(*saver);
@@ -206,7 +269,7 @@ TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
         SCOPED_TRACE(byKey ? "key" : "closed by sway");
         auto keyboard = byKey ? keyAfter(sway) : nullptr;
         auto saver = sway.startSaver({"-window", "-wayland"});
-        ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+        ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
         if (byKey)
             waitForKey(*keyboard);
         else
@@ -229,7 +292,7 @@ TEST(SaverOnSway, EndsWhenTheCompositorClosesItsSurfacesOrGoesAway) {
         const WaylandSession outer;
         WaylandSession sway(Compositor::Sway, {}, 2, &outer);
         auto saver = sway.startSaver({"-wayland"});
-        ASSERT_TRUE(showsScene(outer, "HEADLESS-1")) << saver->errorOutput();
+        ASSERT_TRUE(showsFrames(sway, 2)) << saver->errorOutput();
         const auto ended = Clock::now();
         if (c.killed)
             sway.kill();
@@ -278,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOnSway, testing::ValuesIn(hos
 TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
     const WaylandSession weston(Compositor::Weston);
     auto saver = weston.startSaver({"-wayland"});
+    ASSERT_TRUE(showsFrames(weston)) << saver->errorOutput();
     EXPECT_TRUE(
         eventually([&] { return weston.screenshot().litColouredPixels() >= litPixelsOfAScene; },
                    within(10s), 200ms))

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "support/eventually.h"
@@ -93,6 +94,9 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
     fs::copy_file(GLOWMITES_PROGRAM, program_);
     pointerTool_ = root_ + "/bin/glowmites-test-pointer";
     fs::copy_file(GLOWMITES_TEST_POINTER, pointerTool_);
+    frameProbe_ = root_ + "/bin/glowmites-frame-probe.so";
+    fs::copy_file(GLOWMITES_FRAME_PROBE, frameProbe_);
+    frameLog_ = home_ + "/frames.log";
 
     asNobody_ = geteuid() == 0;
     if (asNobody_) {
@@ -219,9 +223,35 @@ std::unique_ptr<ChildProcess> WaylandSession::startSaver(
         fs::permissions(settings, fs::perms::all);
         fs::permissions(settings + "/registry.reg", fs::perms::all);
     }
+    fs::remove(frameLog_);
     std::vector<std::string> argv = {program_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return start(argv, environment);
+    ChildProcess::Environment probed = {{"LD_PRELOAD", frameProbe_},
+                                        {"GLOWMITES_FRAME_LOG", frameLog_},
+                                        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    probed.insert(probed.end(), environment.begin(), environment.end());
+    return start(argv, probed);
+}
+
+std::vector<ShownFrame> WaylandSession::frames() const {
+    std::vector<ShownFrame> frames;
+    std::ifstream in(frameLog_);
+    std::string line;
+    // A line still being written has no line end yet.
+    while (std::getline(in, line) && !in.eof()) {
+        std::istringstream read(line);
+        std::vector<std::string> fields;
+        for (std::string field; read >> field;)
+            fields.push_back(field);
+        if (fields.size() != 4 && fields.size() != 7)
+            break;
+        ShownFrame frame{fields[0], std::stoi(fields[1]), std::stoi(fields[2]), std::nullopt};
+        if (fields.size() == 7)
+            frame.part = {std::stoi(fields[3]), std::stoi(fields[4]), std::stoi(fields[5]),
+                          std::stoi(fields[6])};
+        frames.push_back(frame);
+    }
+    return frames;
 }
 
 void WaylandSession::kill() {

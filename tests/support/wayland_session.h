@@ -5,10 +5,12 @@
 // folder and socket, so no real session is ever touched. Compositors refuse to run as root, so
 // when the tests run as root the compositor, the saver and every tool run as "nobody", on a
 // copy of the saver in the session's folder, which that user can reach wherever the build is.
-// (This file is compiled with each test that uses it, which defines GLOWMITES_PROGRAM and
-// GLOWMITES_TEST_POINTER.)
+// (This file is compiled with each test that uses it, which defines GLOWMITES_PROGRAM,
+// GLOWMITES_TEST_POINTER and GLOWMITES_FRAME_PROBE.)
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,15 @@
 #include "support/screenshot.h"
 
 enum class Compositor { Sway, Weston };
+
+// A buffer the saver handed the compositor, as the frame probe saw it (see frame_probe.c).
+struct ShownFrame {
+    std::string surface;  // the EGL surface's address
+    int width = 0, height = 0;
+    // The part of the scene copied there (x, y, width, height, rows from the bottom); none when
+    // the scene was drawn on the surface itself.
+    std::optional<std::array<int, 4>> part;
+};
 
 class WaylandSession {
   public:
@@ -47,10 +58,12 @@ class WaylandSession {
     int run(const std::vector<std::string>& argv) const;
 
     // The saver with `args`, its settings read from an empty settings folder, or from the
-    // registry file `registry` when one is given.
+    // registry file `registry` when one is given, and the frame probe loaded.
     std::unique_ptr<ChildProcess> startSaver(
         const std::vector<std::string>& args, const std::string& registry = "",
         const ChildProcess::Environment& environment = {}) const;
+    // The frames the saver that startSaver started last has shown so far.
+    std::vector<ShownFrame> frames() const;
 
     // Ends the compositor at once, as a crash would: its clients lose their connection.
     void kill();
@@ -62,7 +75,7 @@ class WaylandSession {
 
   private:
     std::string root_;  // the session's folder, removed afterwards
-    std::string runtimeDir_, home_, configHome_, program_, pointerTool_;
+    std::string runtimeDir_, home_, configHome_, program_, pointerTool_, frameProbe_, frameLog_;
     std::string socket_, swaySocket_;
     bool asNobody_ = false;
     Compositor compositor_;
