@@ -74,6 +74,15 @@ class SaverOnX : public testing::Test {
         std::vector<std::string> argv = {GLOWMITES_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         environment.emplace_back("DISPLAY", displayName());
+        // The library keeper, beside any probe the test loads.
+        const auto preload = std::find_if(environment.begin(), environment.end(),
+                                          [](const auto& e) { return e.first == "LD_PRELOAD"; });
+        if (preload != environment.end()) {
+            preload->second += " " GLOWMITES_LIBRARY_KEEPER;
+        } else {
+            environment.emplace_back("LD_PRELOAD", GLOWMITES_LIBRARY_KEEPER);
+            environment.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+        }
         return std::make_unique<ChildProcess>(argv, environment);
     }
 

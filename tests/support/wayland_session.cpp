@@ -97,6 +97,8 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
     frameProbe_ = root_ + "/bin/glowmites-frame-probe.so";
     fs::copy_file(GLOWMITES_FRAME_PROBE, frameProbe_);
     frameLog_ = home_ + "/frames.log";
+    libraryKeeper_ = root_ + "/bin/glowmites-library-keeper.so";
+    fs::copy_file(GLOWMITES_LIBRARY_KEEPER, libraryKeeper_);
 
     asNobody_ = geteuid() == 0;
     if (asNobody_) {
@@ -226,7 +228,7 @@ std::unique_ptr<ChildProcess> WaylandSession::startSaver(
     fs::remove(frameLog_);
     std::vector<std::string> argv = {program_};
     argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess::Environment probed = {{"LD_PRELOAD", frameProbe_},
+    ChildProcess::Environment probed = {{"LD_PRELOAD", frameProbe_ + " " + libraryKeeper_},
                                         {"GLOWMITES_FRAME_LOG", frameLog_},
                                         {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     probed.insert(probed.end(), environment.begin(), environment.end());

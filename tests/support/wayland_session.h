@@ -6,7 +6,7 @@
 // when the tests run as root the compositor, the saver and every tool run as "nobody", on a
 // copy of the saver in the session's folder, which that user can reach wherever the build is.
 // (This file is compiled with each test that uses it, which defines GLOWMITES_PROGRAM,
-// GLOWMITES_TEST_POINTER and GLOWMITES_FRAME_PROBE.)
+// GLOWMITES_TEST_POINTER, GLOWMITES_FRAME_PROBE and GLOWMITES_LIBRARY_KEEPER.)
 
 #include <array>
 #include <memory>
@@ -58,7 +58,8 @@ class WaylandSession {
     int run(const std::vector<std::string>& argv) const;
 
     // The saver with `args`, its settings read from an empty settings folder, or from the
-    // registry file `registry` when one is given, and the frame probe loaded.
+    // registry file `registry` when one is given, with the frame probe and the library keeper
+    // loaded.
     std::unique_ptr<ChildProcess> startSaver(
         const std::vector<std::string>& args, const std::string& registry = "",
         const ChildProcess::Environment& environment = {}) const;
@@ -75,7 +76,8 @@ class WaylandSession {
 
   private:
     std::string root_;  // the session's folder, removed afterwards
-    std::string runtimeDir_, home_, configHome_, program_, pointerTool_, frameProbe_, frameLog_;
+    std::string runtimeDir_, home_, configHome_, program_, pointerTool_, frameProbe_, frameLog_,
+        libraryKeeper_;
     std::string socket_, swaySocket_;
     bool asNobody_ = false;
     Compositor compositor_;
