@@ -65,25 +65,48 @@ class SaverOnX : public testing::Test {
         ASSERT_NE(display_, nullptr);
         root_ = DefaultRootWindow(display_);
     }
-    void TearDown() override { XCloseDisplay(display_); }
+    void TearDown() override {
+        XCloseDisplay(display_);
+        std::filesystem::remove(frameLog_);
+    }
 
     const std::string& displayName() const { return server_->display(); }
 
+    const std::string frameLog_ = std::filesystem::temp_directory_path() /
+                                  ("glowmites-frames-" + std::to_string(::getpid()) + ".log");
+
+    // The saver with the library keeper loaded, and the camera probe, whose log counts its
+    // frames, unless the test loads the probe itself.
     std::unique_ptr<ChildProcess> startSaver(const std::vector<std::string>& args,
                                              ChildProcess::Environment environment = {}) {
         std::vector<std::string> argv = {GLOWMITES_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         environment.emplace_back("DISPLAY", displayName());
-        // The library keeper, beside any probe the test loads.
         const auto preload = std::find_if(environment.begin(), environment.end(),
                                           [](const auto& e) { return e.first == "LD_PRELOAD"; });
         if (preload != environment.end()) {
             preload->second += " " GLOWMITES_LIBRARY_KEEPER;
         } else {
-            environment.emplace_back("LD_PRELOAD", GLOWMITES_LIBRARY_KEEPER);
-            environment.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+            std::filesystem::remove(frameLog_);
+            environment.insert(environment.end(),
+                               {{"LD_PRELOAD", GLOWMITES_CAMERA_PROBE " " GLOWMITES_LIBRARY_KEEPER},
+                                {"GLOWMITES_CAMERA_LOG", frameLog_},
+                                {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
         }
         return std::make_unique<ChildProcess>(argv, environment);
+    }
+
+    // How many frames the saver that startSaver started last has shown.
+    std::size_t framesShown() const {
+        std::ifstream log(frameLog_);
+        return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(log),
+                                                   std::istreambuf_iterator<char>(), '\n'));
+    }
+    // Whether it shows `more` frames beyond those shown by now: it has taken what the X server
+    // sent it meanwhile, and goes on.
+    bool showsMoreFrames(std::size_t more = 2) const {
+        const std::size_t shown = framesShown();
+        return eventually([&] { return framesShown() >= shown + more; }, within(10s));
     }
 
     void xdotool(const std::vector<std::string>& args) {
@@ -267,11 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FullScreen, KeepsRunningWithoutInputOrWithJitter) {
     auto saver = startFullScreen();
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(showsMoreFrames(20)) << saver->errorOutput();
     EXPECT_TRUE(saver->running());
     xdotool({"mousemove_relative", "--", "3", "-4"});
     xdotool({"mousemove_relative", "--", "-6", "8"});  // 3 and 4 pixels the other way
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(showsMoreFrames()) << saver->errorOutput();
     EXPECT_TRUE(saver->running());
     xdotool({"key", "Escape"});
     EXPECT_EQ(saver->waitForExit(within(1s)), 0);
@@ -297,7 +320,7 @@ TEST_F(SaverOnX, PreviewFillsItsWindowIgnoresInputAndEndsWithIt) {
     xdotool({"click", "1"});
     xdotool({"mousemove_relative", "--", "50", "50"});
     xdotool({"key", "space"});
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(showsMoreFrames()) << saver->errorOutput();
     EXPECT_TRUE(saver->running());
 
     XDestroyWindow(display_, preview);
@@ -425,7 +448,7 @@ TEST_P(HostWindow, DrawsThereAndEndsOnSignal) {
     }
     xdotool({"key", "space"});
     xdotool({"click", "1"});
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(showsMoreFrames()) << saver->errorOutput();
     EXPECT_TRUE(saver->running());
 
     saver->signal(c.stopSignal);
@@ -480,7 +503,7 @@ TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
     xdotool({"mousemove", "400", "300"});
     xdotool({"click", "1"});
     xdotool({"mousemove_relative", "--", "80", "80"});
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(showsMoreFrames()) << saver->errorOutput();
     ASSERT_TRUE(saver->running());
 
     GetParam().close(display_, *window);
