@@ -131,11 +131,19 @@ class TestClient {
     Display* display_;
 };
 
+// `environment` with the library keeper loaded into the saver, so that the leak check can
+// tell its GL driver's allocations from its own.
+ChildProcess::Environment keepingLibraries(ChildProcess::Environment environment) {
+    environment.insert(environment.end(), {{"LD_PRELOAD", GLOWMITES_LIBRARY_KEEPER},
+                                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    return environment;
+}
+
 std::unique_ptr<ChildProcess> startSaver(const XvfbServer& server,
                                          const std::vector<std::string>& args) {
     std::vector<std::string> argv = {GLOWMITES_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<ChildProcess>(argv, server.environment());
+    return std::make_unique<ChildProcess>(argv, keepingLibraries(server.environment()));
 }
 
 // The saver's arguments with "{window}" replaced by `window`.
@@ -274,7 +282,8 @@ class SilentServer {
 TEST(HostFaults, SigtermWhileTheServerDoesNotAnswerEndsQuietly) {
     TempConfigHome config;
     SilentServer server;
-    ChildProcess saver({GLOWMITES_PROGRAM, "-window"}, {{"DISPLAY", server.display()}});
+    ChildProcess saver({GLOWMITES_PROGRAM, "-window"},
+                       keepingLibraries({{"DISPLAY", server.display()}}));
     ASSERT_TRUE(server.accept(5s)) << saver.errorOutput();
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(saver.running());  // still waiting for the server's answer
@@ -294,7 +303,7 @@ TEST(HostFaults, StartedWithoutStandardDescriptorsItStillRunsUntilAsked) {
     TestClient client(server);
     const std::string saverProgram = GLOWMITES_PROGRAM;
     ChildProcess saver({"/bin/sh", "-c", "exec 0<&- 1>&- 2>&- \"$0\" -root", saverProgram},
-                       server.environment());
+                       keepingLibraries(server.environment()));
     EXPECT_TRUE(client.showsScene(client.root(), 3s));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(saver.running());
@@ -325,7 +334,7 @@ TEST(HostFaults, AGoneOutputReaderStopsNothing) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ChildProcessOptions options;
         options.readersGone = true;
-        ChildProcess saver(argv, server.environment(), options);
+        ChildProcess saver(argv, keepingLibraries(server.environment()), options);
         EXPECT_TRUE(client.showsScene(client.root(), 5s));
         ASSERT_TRUE(saver.running());
         saver.signal(SIGTERM);
@@ -341,7 +350,7 @@ TEST(HostFaults, AGoneOutputReaderStillLetsTheDialogOpen) {
     TestClient client(server);
     ChildProcessOptions options;
     options.readersGone = true;
-    ChildProcess dialog({GLOWMITES_PROGRAM, "/c"}, server.environment(), options);
+    ChildProcess dialog({GLOWMITES_PROGRAM, "/c"}, keepingLibraries(server.environment()), options);
     EXPECT_TRUE(eventually([&] { return !client.mappedWindowsOfOthers().empty(); }, 10s));
     EXPECT_TRUE(dialog.running());
 }
@@ -378,7 +387,7 @@ TEST(HostFaults, WithoutUsableOpenGLItSaysSoInOneLineAndRunsUntilAsked) {
     TestClient client(server);
     // The runs of one failure side by side; only one full-screen saver can grab the input.
     for (const auto& failure : failures) {
-        ChildProcess::Environment environment = server.environment();
+        ChildProcess::Environment environment = keepingLibraries(server.environment());
         environment.insert(environment.end(), failure.environment.begin(),
                            failure.environment.end());
         std::vector<std::unique_ptr<ChildProcess>> savers;
