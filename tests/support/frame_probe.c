@@ -20,7 +20,8 @@ typedef void (*BlitFunction)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GL
 
 static FILE* logFile;
 static BlitFunction realBlit;
-static int copied;  // whether a part was copied since the last swap, and which
+// Whether a part of the scene was copied since the last swap, and that part.
+static int copied;
 static GLint part[4];
 
 static void blit(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,

@@ -4,8 +4,6 @@
 // check, it would leave them to an unknown module that cannot be told from the saver's own
 // leaks. Kept, they are reported under the driver's name, which the leak suppressions name.
 
-#include <stddef.h>
-
 int dlclose(void* library) {
     (void)library;
     return 0;

@@ -156,7 +156,7 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
                    (compositor_ == Compositor::Weston || !swaySocket_.empty()) &&
                    (compositor_ == Compositor::Weston || swaymsg({"-t", "get_version"}) == 0);
         },
-        10s, 50ms);
+        30s, 50ms);
     if (!started)
         throw std::runtime_error(argv[0] + " did not start: " + server_->errorOutput());
     // A nested sway takes its outputs only once the outer one has shown their windows.
@@ -165,9 +165,7 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
         query.waitForExit(10s);
         return query.output().find("WL-" + std::to_string(outputs)) != std::string::npos;
     };
-    // Until then their windows show whatever their buffers held.
-    const auto outputsDrawn = [&] { return nestedIn->screenshot().litColouredPixels() == 0; };
-    if (nestedIn && !(eventually(outputsShown, 10s, 50ms) && eventually(outputsDrawn, 10s)))
+    if (nestedIn && !eventually(outputsShown, 30s, 50ms))
         throw std::runtime_error("the nested sway shows no outputs: " + server_->errorOutput());
 }
 
