@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/linux/command_line/command_line.h"
@@ -168,9 +167,16 @@ TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
         }
         for (const XmlElement& flag : xmlElements(xml, {"boolean"}))
             argv.push_back(flag.attributes.at("arg-set"));
-        ChildProcess saver(argv, {{"DISPLAY", server.display()},
-                                  {"XSCREENSAVER_WINDOW", std::to_string(window)},
-                                  {"XDG_CONFIG_HOME", home.path()}});
+        // The camera probe logs each frame it shows; the library keeper lets the leak check
+        // tell its GL driver's allocations from its own.
+        const std::string frames = home.home() + "/frames.log";
+        ChildProcess saver(argv,
+                           {{"DISPLAY", server.display()},
+                            {"XSCREENSAVER_WINDOW", std::to_string(window)},
+                            {"XDG_CONFIG_HOME", home.path()},
+                            {"LD_PRELOAD", GLOWMITES_CAMERA_PROBE " " GLOWMITES_LIBRARY_KEEPER},
+                            {"GLOWMITES_CAMERA_LOG", frames},
+                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
         // At the high end the scene is full and bright: thousands of the largest arrows with
         // the widest, opaque Tails add up to white. At the low end one frame a second shows
         // few Glowmites, so only a clean run is asked of it.
@@ -179,7 +185,12 @@ TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
                 [&] { return takeScreenshot(server.display(), window).litPixels() > 50; }, 5s))
                 << saver.errorOutput();
         } else {
-            std::this_thread::sleep_for(1500ms);
+            const auto framesShown = [&] {
+                std::ifstream log(frames);
+                return std::count(std::istreambuf_iterator<char>(log),
+                                  std::istreambuf_iterator<char>(), '\n');
+            };
+            EXPECT_TRUE(eventually([&] { return framesShown() >= 2; }, 20s)) << saver.errorOutput();
         }
         ASSERT_TRUE(saver.running()) << saver.errorOutput();
         saver.signal(SIGTERM);
