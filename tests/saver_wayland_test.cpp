@@ -303,6 +303,7 @@ TEST(SaverOnWayland, RunsThatCannotStartSayWhy) {
         {{"-wayland"}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"}, 1, "no EGL"},
         {{"-wayland", "-root"}, {}, 2, "not on an X window"},
         {{"-layer", "top"}, {}, 2, "\"top\" is not a layer"},
+        {{"-layer", "background", "-window"}, {}, 2, "does not go with -window"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {"env"};
