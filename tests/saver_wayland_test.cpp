@@ -7,10 +7,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/camera_log.h"
 #include "support/combined_settings.h"
 #include "support/deadlines.h"
 #include "support/eventually.h"
@@ -283,6 +287,64 @@ TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
                    within(10s), 200ms))
         << saver->errorOutput();
     endsOnSigterm(*saver);
+}
+
+// ---- A compositor that does not answer --------------------------------------------------------
+
+// A folder anyone can write in, for the camera probe's log of a saver that may run as another
+// user; removed afterwards.
+class OpenFolder {
+  public:
+    OpenFolder() {
+        char name[] = "/tmp/glowmites-log-XXXXXX";
+        if (!mkdtemp(name))
+            throw std::runtime_error("cannot make a folder for the log");
+        path_ = name;
+        std::filesystem::permissions(path_, std::filesystem::perms::all);
+    }
+    ~OpenFolder() { std::filesystem::remove_all(path_); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Stops the compositor for as long as it lives, so that its clients wait unanswered.
+class StoppedCompositor {
+  public:
+    explicit StoppedCompositor(WaylandSession& session) : session_(session) {
+        session_.signal(SIGSTOP);
+    }
+    ~StoppedCompositor() { session_.signal(SIGCONT); }
+    StoppedCompositor(const StoppedCompositor&) = delete;
+    StoppedCompositor& operator=(const StoppedCompositor&) = delete;
+
+  private:
+    WaylandSession& session_;
+};
+
+// A daemon that ends its saver with a signal relies on it going at once, even while the saver
+// waits inside EGL or libwayland on a compositor that does not answer.
+TEST(SaverOnSway, AStopSignalEndsTheSaverAtOnceWhileTheCompositorIsStopped) {
+    WaylandSession sway;
+    const OpenFolder folder;
+    for (const int stopSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(stopSignal));
+        const std::string log = folder.path() + "/frames.log";
+        std::filesystem::remove(log);
+        auto saver = sway.startSaver({"-wayland"}, "", cameraProbeLoggingTo(log));
+        ASSERT_TRUE(framesLoggedWithin(log, 3, within(10s))) << saver->errorOutput();
+        const StoppedCompositor stopped(sway);
+        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        const auto sent = Clock::now();
+        saver->signal(stopSignal);
+        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+        EXPECT_LE(Clock::now() - sent, within(1s));
+        EXPECT_EQ(saver->errorOutput(), "");
+    }
 }
 
 // ---- Runs that cannot start ----------------------------------------------------------------
