@@ -347,6 +347,27 @@ TEST(SaverOnSway, AStopSignalEndsTheSaverAtOnceWhileTheCompositorIsStopped) {
     }
 }
 
+// A frame that took long because the compositor was stopped is no sign of slow drawing: the
+// default scene's Tails stay whole, and nothing is said of them.
+TEST(SaverOnSway, APauseOfTheCompositorIsNotTakenForSlowDrawing) {
+    WaylandSession sway;
+    const OpenFolder folder;
+    const std::string log = folder.path() + "/frames.log";
+    auto saver = sway.startSaver({"-wayland"}, "", cameraProbeLoggingTo(log));
+    // Enough frames after a pause for a cut to show: the user is told after 20 shortened ones.
+    const auto drawsOn = [&] {
+        return framesLoggedWithin(log, readCameraLog(log).size() + 100, within(20s));
+    };
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    {
+        const StoppedCompositor stopped(sway);
+        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        std::this_thread::sleep_for(5s);
+    }
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
 // ---- Runs that cannot start ----------------------------------------------------------------
 
 TEST(SaverOnWayland, RunsThatCannotStartSayWhy) {

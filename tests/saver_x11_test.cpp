@@ -725,6 +725,38 @@ TEST_F(SaverOnX, AStopSignalEndsTheSaverAtOnceWhileTheServerIsStopped) {
     }
 }
 
+// A frame that took long because the server or the saver itself was stopped is no sign of slow
+// drawing: the default scene's Tails stay whole, and nothing is said of them.
+TEST_F(SaverOnX, PausesOfTheServerOrTheSaverAreNotTakenForSlowDrawing) {
+    const std::string log = configHome_.path() + "/frames.log";
+    // On one rasteriser thread a frame fills more of its period, so that more of the stops
+    // fall within one rather than between two.
+    ChildProcess::Environment environment = cameraProbeLoggingTo(log);
+    environment.emplace_back("LP_NUM_THREADS", "0");
+    auto saver = startSaver({"-root"}, environment);
+    // Enough frames after a pause for a cut to show: the user is told after 20 shortened ones.
+    const auto drawsOn = [&] {
+        return framesLoggedWithin(log, readCameraLog(log).size() + 100, within(20s));
+    };
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    {
+        const StoppedServer stopped(*server_);
+        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        std::this_thread::sleep_for(5s);
+    }
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    // Stopped three times, so that one stop at least is likely to fall within a frame.
+    for (int stop = 0; stop < 3; ++stop) {
+        saver->signal(SIGSTOP);
+        std::this_thread::sleep_for(3s);
+        saver->signal(SIGCONT);
+        ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    }
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+    EXPECT_EQ(saver->errorOutput(), "");
+}
+
 // ---- Settings that multiply ----------------------------------------------------------------
 
 // The host sees input and signals only between frames, so each frame's work must stay bounded
