@@ -83,10 +83,11 @@ void watch() {
 
 }  // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(StuckLoop stuck) {
     openPipe(loopPipe);
     openPipe(watchdogPipe);
-    watchdog_ = std::thread(watch);
+    if (stuck == StuckLoop::Exits)
+        watchdog_ = std::thread(watch);
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -100,7 +101,8 @@ StopSignals::~StopSignals() {
         sigaction(stopSignals[i], &previousActions[i], nullptr);
     loopRuns = 0;
     [[maybe_unused]] const ssize_t written = write(watchdogPipe[1], &runEnded, 1);
-    watchdog_.join();
+    if (watchdog_.joinable())
+        watchdog_.join();
     closePipe(loopPipe);
     closePipe(watchdogPipe);
 }

@@ -7,16 +7,20 @@
 // closing. But the loop may be blocked inside the GL or the window system's library, waiting on
 // a display server that does not answer (one that is stopped, say), where it never sees the
 // byte: so a watchdog thread ends the program, with status 0, if it is still there
-// forcedExitAfter a stop signal.
+// forcedExitAfter a stop signal. A loop with children to end on its way out (the idle mode's)
+// may instead be waited for.
 
 #include <chrono>
 #include <thread>
 
 inline constexpr std::chrono::milliseconds forcedExitAfter{400};
 
+// What happens when the loop has not ended forcedExitAfter a stop signal.
+enum class StuckLoop { Exits, IsWaitedFor };
+
 class StopSignals {
   public:
-    StopSignals();
+    explicit StopSignals(StuckLoop stuck = StuckLoop::Exits);
     // Puts back the handlers that were there before.
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
@@ -30,5 +34,5 @@ class StopSignals {
     bool takeArrived();
 
   private:
-    std::thread watchdog_;
+    std::thread watchdog_;  // with StuckLoop::Exits
 };
