@@ -7,8 +7,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/busy_time.h"
 #include "platform/screensaver.h"
 #include "saver/frame_clock.h"
 #include "saver/frame_time_budget.h"
@@ -25,6 +27,7 @@ RECT clientRect;
 HDC saverDC;
 HGLRC saverGLRC;
 FrameClock frameClock;
+BusyTime frameWork;
 FrameTimeBudget frameTimeBudget;
 // Frames in a row whose Tails the machine's drawing time has shortened; at 20 the user is told,
 // once (a busy moment shortens a few).
@@ -67,17 +70,22 @@ void reshape(int width, int height) {
 
 // The time each frame takes to draw, from its stepped scene until its picture is out, sets
 // what the Tails of the next one may hold, so that frames stay short enough for input to be
-// seen. (Stepping has a budget of its own, which shorter Tails would not help.)
+// seen. (Stepping has a budget of its own, which shorter Tails would not help.) A frame that
+// took long because the saver or its display server was stopped, or the machine slept, says
+// nothing of what drawing costs: it counts for no more than the time the saver was busy.
 void renderFrame(HDC dc) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     world.step(frameClock.lap());
     const auto drawing = FrameClock::Clock::now();
+    frameWork.start();
     world.applyCamera();
     world.draw();
     glFinish();
     SwapBuffers(dc);
     const std::chrono::duration<double> took = FrameClock::Clock::now() - drawing;
-    frameTimeBudget.measured(took.count(), world.keptTailSamples.seconds);
+    const double drawingSeconds =
+        std::min(took.count(), frameWork.secondsSinceStart().value_or(took.count()));
+    frameTimeBudget.measured(drawingSeconds, world.keptTailSamples.seconds);
     world.drawableTailSeconds = frameTimeBudget.tailSeconds();
     // So that a user who finds the Tails shorter than set knows why.
     const bool shortened = world.tailsCutToDrawable && frameTimeBudget.boundByCost();

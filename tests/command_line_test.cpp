@@ -91,6 +91,12 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"-root", "-install", "-visual", "TrueColor", "-fps", "-no-fps", "-sync"}, run(Root)},
         {{"-geometry", "640x480+0+0", "-xrm", "*x: y", "-window"}, run(OwnWindow)},
         {{"-display", ":7", "-root"}, run(Root, 0, {}, ":7")},
+        // -display picks the X display of the screen-saver letters too, before or after them.
+        {{"/s", "-display", ":1"}, run(FullScreen, 0, {}, ":1")},
+        {{"--display", ":1", "/S"}, run(FullScreen, 0, {}, ":1")},
+        {{"/p", "123", "-display", ":1"}, run(Preview, 123, {}, ":1")},
+        {{"-display", ":1", "/p:123"}, run(Preview, 123, {}, ":1")},
+        {{"-display", ":1", "/p", "123"}, run(Preview, 123, {}, ":1")},
         // Settings for the run, in stored units; the last of two counts; alone they open a
         // window of the saver's own, as other savers do.
         {{"-root", "-tail-opaq", "45", "-fsize", "35"},
@@ -183,6 +189,12 @@ TEST(CommandLine, ReadsEveryFormOrRefusesIt) {
         {{"-idle", "-lock-command"}, std::nullopt},
         {{"-lock-command", "swaylock"}, std::nullopt},
         {{"-window", "-lock-after", "5"}, std::nullopt},
+        {{"-layer", "background", "-window"}, std::nullopt},
+        {{"-window", "-layer", "overlay"}, std::nullopt},
+        {{"/c", "-display", ":1"}, std::nullopt},
+        {{"-display", ":1", "/a"}, std::nullopt},
+        {{"/s", "-display"}, std::nullopt},
+        {{"/s", "-display", ":1", "extra"}, std::nullopt},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parseCommandLine(c.args);

@@ -9,12 +9,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/camera_log.h"
 #include "support/combined_settings.h"
 #include "support/deadlines.h"
 #include "support/eventually.h"
@@ -349,6 +353,85 @@ TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
     endsOnSigterm(*saver);
 }
 
+// ---- A compositor that does not answer --------------------------------------------------------
+
+// A folder anyone can write in, for the camera probe's log of a saver that may run as another
+// user; removed afterwards.
+class OpenFolder {
+  public:
+    OpenFolder() {
+        char name[] = "/tmp/glowmites-log-XXXXXX";
+        if (!mkdtemp(name))
+            throw std::runtime_error("cannot make a folder for the log");
+        path_ = name;
+        std::filesystem::permissions(path_, std::filesystem::perms::all);
+    }
+    ~OpenFolder() { std::filesystem::remove_all(path_); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Stops the compositor for as long as it lives, so that its clients wait unanswered.
+class StoppedCompositor {
+  public:
+    explicit StoppedCompositor(WaylandSession& session) : session_(session) {
+        session_.signal(SIGSTOP);
+    }
+    ~StoppedCompositor() { session_.signal(SIGCONT); }
+    StoppedCompositor(const StoppedCompositor&) = delete;
+    StoppedCompositor& operator=(const StoppedCompositor&) = delete;
+
+  private:
+    WaylandSession& session_;
+};
+
+// A daemon that ends its saver with a signal relies on it going at once, even while the saver
+// waits inside EGL or libwayland on a compositor that does not answer.
+TEST(SaverOnSway, AStopSignalEndsTheSaverAtOnceWhileTheCompositorIsStopped) {
+    WaylandSession sway;
+    const OpenFolder folder;
+    for (const int stopSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(stopSignal));
+        const std::string log = folder.path() + "/frames.log";
+        std::filesystem::remove(log);
+        auto saver = sway.startSaver({"-wayland"}, "", cameraProbeLoggingTo(log));
+        ASSERT_TRUE(framesLoggedWithin(log, 3, within(10s))) << saver->errorOutput();
+        const StoppedCompositor stopped(sway);
+        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        const auto sent = Clock::now();
+        saver->signal(stopSignal);
+        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+        EXPECT_LE(Clock::now() - sent, within(1s));
+        EXPECT_EQ(saver->errorOutput(), "");
+    }
+}
+
+// A frame that took long because the compositor was stopped is no sign of slow drawing: the
+// default scene's Tails stay whole, and nothing is said of them.
+TEST(SaverOnSway, APauseOfTheCompositorIsNotTakenForSlowDrawing) {
+    WaylandSession sway;
+    const OpenFolder folder;
+    const std::string log = folder.path() + "/frames.log";
+    auto saver = sway.startSaver({"-wayland"}, "", cameraProbeLoggingTo(log));
+    // Enough frames after a pause for a cut to show: the user is told after 20 shortened ones.
+    const auto drawsOn = [&] {
+        return framesLoggedWithin(log, readCameraLog(log).size() + 100, within(20s));
+    };
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    {
+        const StoppedCompositor stopped(sway);
+        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        std::this_thread::sleep_for(5s);
+    }
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
 // ---- Runs that cannot start ----------------------------------------------------------------
 
 TEST(SaverOnWayland, RunsThatCannotStartSayWhy) {
@@ -367,6 +450,7 @@ TEST(SaverOnWayland, RunsThatCannotStartSayWhy) {
         {{"-wayland"}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"}, 1, "no EGL"},
         {{"-wayland", "-root"}, {}, 2, "not on an X window"},
         {{"-layer", "top"}, {}, 2, "\"top\" is not a layer"},
+        {{"-layer", "background", "-window"}, {}, 2, "does not go with -window"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {"env"};

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/camera_log.h"
 #include "support/child_process.h"
 #include "support/combined_settings.h"
 #include "support/deadlines.h"
@@ -626,41 +628,6 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
 
 // ---- The scene's clock -------------------------------------------------------------------
 
-// What loads the camera probe into the saver, logging to `log` (see camera_probe.c).
-ChildProcess::Environment cameraProbeLoggingTo(const std::string& log) {
-    return {{"LD_PRELOAD", GLOWMITES_CAMERA_PROBE},
-            {"GLOWMITES_CAMERA_LOG", log},
-            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-}
-
-// One frame as the camera probe logged it.
-struct CameraFrame {
-    double clearedAt;    // seconds on CLOCK_MONOTONIC, the clock of Clock
-    double rotation[9];  // the camera's rotation, column by column
-    double swappedAt;    // seconds on CLOCK_MONOTONIC as its swap returned
-};
-
-std::vector<CameraFrame> readCameraLog(const std::string& path) {
-    std::vector<CameraFrame> frames;
-    std::ifstream in(path);
-    std::string line;
-    // A line still being written has no line end yet.
-    while (std::getline(in, line) && !in.eof()) {
-        CameraFrame frame;
-        long long cleared = 0;
-        long long swapped = 0;
-        double* r = frame.rotation;
-        if (std::sscanf(line.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld", &cleared,
-                        &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8],
-                        &swapped) != 11)
-            break;
-        frame.clearedAt = static_cast<double>(cleared) * 1e-9;
-        frame.swappedAt = static_cast<double>(swapped) * 1e-9;
-        frames.push_back(frame);
-    }
-    return frames;
-}
-
 // The angle in radians by which the camera turned from frame a to frame b.
 double turnBetween(const CameraFrame& a, const CameraFrame& b) {
     const auto at = [](const CameraFrame& f, int row, int column) {
@@ -751,6 +718,75 @@ TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASec
     saver->signal(SIGTERM);
     EXPECT_EQ(saver->waitForExit(within(2s)), 0);
     XDestroyWindow(display_, host);
+}
+
+// ---- A server that does not answer ----------------------------------------------------------
+
+// Stops the X server for as long as it lives, so that its clients wait unanswered.
+class StoppedServer {
+  public:
+    explicit StoppedServer(XvfbServer& server) : server_(server) { server_.signal(SIGSTOP); }
+    ~StoppedServer() { server_.signal(SIGCONT); }
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+
+  private:
+    XvfbServer& server_;
+};
+
+// A daemon that ends its saver with a signal relies on it going at once, even while the saver
+// waits inside Xlib or GLX on a server that does not answer.
+TEST_F(SaverOnX, AStopSignalEndsTheSaverAtOnceWhileTheServerIsStopped) {
+    const struct {
+        const char* mode;
+        int stopSignal;
+    } cases[] = {{"-root", SIGTERM}, {"-window", SIGINT}, {"-window", SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + strsignal(c.stopSignal));
+        const std::string log = configHome_.path() + "/frames.log";
+        std::filesystem::remove(log);
+        auto saver = startSaver({c.mode}, cameraProbeLoggingTo(log));
+        ASSERT_TRUE(framesLoggedWithin(log, 3, within(10s))) << saver->errorOutput();
+        const StoppedServer stopped(*server_);
+        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        const auto sent = Clock::now();
+        saver->signal(c.stopSignal);
+        EXPECT_EQ(saver->waitForExit(within(5s)), 0);
+        EXPECT_LE(Clock::now() - sent, within(1s));
+        EXPECT_EQ(saver->errorOutput(), "");
+    }
+}
+
+// A frame that took long because the server or the saver itself was stopped is no sign of slow
+// drawing: the default scene's Tails stay whole, and nothing is said of them.
+TEST_F(SaverOnX, PausesOfTheServerOrTheSaverAreNotTakenForSlowDrawing) {
+    const std::string log = configHome_.path() + "/frames.log";
+    // On one rasteriser thread a frame fills more of its period, so that more of the stops
+    // fall within one rather than between two.
+    ChildProcess::Environment environment = cameraProbeLoggingTo(log);
+    environment.emplace_back("LP_NUM_THREADS", "0");
+    auto saver = startSaver({"-root"}, environment);
+    // Enough frames after a pause for a cut to show: the user is told after 20 shortened ones.
+    const auto drawsOn = [&] {
+        return framesLoggedWithin(log, readCameraLog(log).size() + 100, within(20s));
+    };
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    {
+        const StoppedServer stopped(*server_);
+        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        std::this_thread::sleep_for(5s);
+    }
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    // Stopped three times, so that one stop at least is likely to fall within a frame.
+    for (int stop = 0; stop < 3; ++stop) {
+        saver->signal(SIGSTOP);
+        std::this_thread::sleep_for(3s);
+        saver->signal(SIGCONT);
+        ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    }
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+    EXPECT_EQ(saver->errorOutput(), "");
 }
 
 // ---- Settings that multiply ----------------------------------------------------------------

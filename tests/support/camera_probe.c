@@ -8,8 +8,11 @@
 //                              the model-view matrix's rotation, column by column, as the frame
 //                              left it (the camera's: the creatures restore what they change),
 //                              then the CLOCK_MONOTONIC time as the frame's swap returns
+//
+// It watches glXSwapBuffers on X11 and eglSwapBuffers on Wayland.
 
 #define _GNU_SOURCE
+#include <EGL/egl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <stdio.h>
@@ -33,13 +36,8 @@ void glClear(GLbitfield mask) {
     clearedAt = monotonicNanoseconds();
 }
 
-void glXSwapBuffers(Display* display, GLXDrawable drawable) {
-    static void (*real)(Display*, GLXDrawable);
-    if (!real)
-        real = (void (*)(Display*, GLXDrawable))dlsym(RTLD_NEXT, "glXSwapBuffers");
-    GLdouble m[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    real(display, drawable);
+// Logs a frame whose camera was `m`, as its swap returns.
+static void logFrame(const GLdouble* m) {
     const long long swappedAt = monotonicNanoseconds();
     if (!logFile) {
         const char* path = getenv("GLOWMITES_CAMERA_LOG");
@@ -49,4 +47,25 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     fprintf(logFile, "%lld %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %lld\n", clearedAt, m[0],
             m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10], swappedAt);
     fflush(logFile);
+}
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+    static void (*real)(Display*, GLXDrawable);
+    if (!real)
+        real = (void (*)(Display*, GLXDrawable))dlsym(RTLD_NEXT, "glXSwapBuffers");
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    real(display, drawable);
+    logFrame(m);
+}
+
+EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface) {
+    static EGLBoolean (*real)(EGLDisplay, EGLSurface);
+    if (!real)
+        real = (EGLBoolean(*)(EGLDisplay, EGLSurface))dlsym(RTLD_NEXT, "eglSwapBuffers");
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    const EGLBoolean swapped = real(display, surface);
+    logFrame(m);
+    return swapped;
 }

@@ -226,10 +226,17 @@ std::unique_ptr<ChildProcess> WaylandSession::startSaver(
     fs::remove(frameLog_);
     std::vector<std::string> argv = {program_};
     argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess::Environment probed = {{"LD_PRELOAD", frameProbe_ + " " + libraryKeeper_},
-                                        {"GLOWMITES_FRAME_LOG", frameLog_},
+    // A test's own preloaded probe comes with the session's, not in its place.
+    std::string preload = frameProbe_ + " " + libraryKeeper_;
+    ChildProcess::Environment probed = {{"GLOWMITES_FRAME_LOG", frameLog_},
                                         {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-    probed.insert(probed.end(), environment.begin(), environment.end());
+    for (const auto& [name, value] : environment) {
+        if (name == "LD_PRELOAD")
+            preload += " " + value;
+        else
+            probed.emplace_back(name, value);
+    }
+    probed.emplace_back("LD_PRELOAD", preload);
     return start(argv, probed);
 }
 

@@ -68,6 +68,9 @@ class WaylandSession {
 
     // Ends the compositor at once, as a crash would: its clients lose their connection.
     void kill();
+    // Sends the compositor `signalNumber`: after SIGSTOP its clients wait unanswered until
+    // SIGCONT.
+    void signal(int signalNumber) { server_->signal(signalNumber); }
 
     // sway only: a swaymsg command; its exit status.
     int swaymsg(const std::vector<std::string>& args) const;

@@ -25,6 +25,8 @@ class XvfbServer {
 
     // Ends the server at once, as a crash would: its clients lose their connection.
     void kill();
+    // Sends the server `signalNumber`: after SIGSTOP its clients wait unanswered until SIGCONT.
+    void signal(int signalNumber) { server_->signal(signalNumber); }
 
   private:
     std::unique_ptr<ChildProcess> server_;

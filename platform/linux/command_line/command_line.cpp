@@ -126,7 +126,7 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
     Invocation invocation;
     invocation.mode = RunMode::OwnWindow;
     std::optional<RunMode> placement;
-    bool help = false, version = false, addToList = false, idle = false;
+    bool help = false, version = false, addToList = false, idle = false, layerGiven = false;
     std::string_view idleOption;  // the first of -timeout, -lock-command, -lock-after given
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -164,6 +164,7 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
                 return failure(std::string(arg) + ": " + quoted(value) +
                                " is not a layer (overlay or background)");
             invocation.wayland = true;
+            layerGiven = true;
             invocation.layer = value == "overlay" ? ShellLayer::Overlay : ShellLayer::Background;
         } else if (name == "idle") {
             idle = true;
@@ -236,6 +237,11 @@ ParsedCommandLine parseSaverOptions(const std::vector<std::string_view>& args) {
     if (invocation.wayland && invocation.mode != RunMode::FullScreen &&
         invocation.mode != RunMode::OwnWindow)
         return failure("-wayland and -layer draw on the Wayland compositor, not on an X window");
+    // A window of its own is an xdg-shell window, which has no layer.
+    if (layerGiven && placement == RunMode::OwnWindow)
+        return failure(
+            "-layer puts the saver on a layer of every output, not in a window: it "
+            "does not go with -window");
     return {std::move(invocation), {}};
 }
 
@@ -279,7 +285,24 @@ std::optional<unsigned long> parseWindowId(std::string_view text) {
 ParsedCommandLine parseCommandLine(const std::vector<std::string_view>& args) {
     if (args.empty())
         return success(RunMode::Configure);
-    if (isScreenSaverLetter(args[0]))
-        return parseScreenSaverLetter(args);
+    // /s and /p draw on an X display, which -display may pick before or after them.
+    std::vector<std::string_view> withoutDisplay;
+    std::optional<std::string_view> display;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (optionName(args[i]) == "display" && i + 1 < args.size())
+            display = args[++i];
+        else
+            withoutDisplay.push_back(args[i]);
+    }
+    if (!withoutDisplay.empty() && isScreenSaverLetter(withoutDisplay[0])) {
+        ParsedCommandLine parsed = parseScreenSaverLetter(withoutDisplay);
+        if (!display || !parsed.invocation)
+            return parsed;
+        const RunMode mode = parsed.invocation->mode;
+        if (mode != RunMode::FullScreen && mode != RunMode::Preview)
+            return failure("-display goes with /s and /p, which draw on an X display");
+        parsed.invocation->display = *display;
+        return parsed;
+    }
     return parseSaverOptions(args);
 }

@@ -170,7 +170,8 @@ int IdleWatch::run(StopSignals& stopSignals) {
 }  // namespace
 
 int runIdleMode(const Invocation& invocation) {
-    StopSignals stopSignals;
+    // Its saver is ended on the way out, which a forced exit would skip.
+    StopSignals stopSignals(StuckLoop::IsWaitedFor);
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     const bool waylandSession = waylandDisplay && *waylandDisplay && invocation.display.empty();
     std::string why;

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/linux/process/exit_guard.h"
+
 namespace {
 
 class FileDescriptor {
@@ -273,6 +275,7 @@ FileContents readWholeFile(const std::string& path, std::size_t limit) {
 }
 
 std::string replaceFileAtomically(const std::string& linkOrPath, std::string_view bytes) {
+    const ExitGuard wholeWrite;
     std::string why;
     const std::string path = saveTarget(linkOrPath, why);
     if (path.empty())
