@@ -42,6 +42,8 @@ add_custom_command(OUTPUT ${packaged_dir}/changelog.gz
   COMMENT "Compressing the changelog")
 add_custom_target(glowmites_package_files ALL
   DEPENDS ${packaged_dir}/glowmites.6.gz ${packaged_dir}/changelog.gz)
+# Building the program alone (as scripts/run does) makes every file its install takes too.
+add_dependencies(glowmites glowmites_package_files glowmites_xscreensaver_xml)
 
 install(TARGETS glowmites RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the package's) also drops the compiler's notes, as Debian's own tools do.
