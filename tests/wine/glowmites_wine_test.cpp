@@ -352,7 +352,7 @@ TEST_F(GlowmitesTest, SettingsDialogLabelsFitTheirBoxes) {
         EXPECT_LE(textHeight, clientHeight);
         texts.emplace_back(box, text);
     }
-    EXPECT_EQ(texts.size(), 36u) << labels->output();
+    EXPECT_EQ(texts.size(), 37u) << labels->output();
     EXPECT_EQ(fields.size(), 31u) << labels->output();
     for (const auto& [label, text] : texts)
         for (const Box& field : fields)
