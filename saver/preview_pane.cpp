@@ -197,3 +197,7 @@ LRESULT WINAPI PreviewPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 std::uint64_t previewFramesDrawn() {
     return pane.frames;
 }
+
+const Settings& previewSettings() {
+    return pane.values.settings;
+}

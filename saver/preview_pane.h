@@ -16,5 +16,9 @@ inline constexpr const char* previewPaneClass = "GlowmitesPreview";
 
 LRESULT WINAPI PreviewPaneProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam);
 
+struct Settings;
+
+// The settings the pane's scene runs with now.
+const Settings& previewSettings();
 // Frames the pane has drawn since the dialog opened: a sign of life to wait for.
 std::uint64_t previewFramesDrawn();

@@ -477,6 +477,17 @@ GtkWidget* dialogWindowWidget(HWND handle) {
     return dialog ? dialog->window : nullptr;
 }
 
+PaneWindow* dialogPaneWindow(HWND handle, int id) {
+    Dialog* dialog = dialogOf(handle);
+    GtkWidget* widget = dialogItemWidget(handle, id);
+    if (!dialog || !widget)
+        return nullptr;
+    for (const std::unique_ptr<PaneWindow>& pane : dialog->panes)
+        if (pane->widget() == widget)
+            return pane.get();
+    return nullptr;
+}
+
 GtkWidget* numberFieldBalloon(GtkWidget* field) {
     return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey));
 }
