@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkwayland.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -157,9 +159,26 @@ TEST_F(PreviewPane, IsLitAndMovingSoonAfterOpening) {
         EXPECT_NE(first, second);
         EXPECT_LT(took, std::chrono::seconds(2));
         EXPECT_EQ(statusText(dialog), "");
+        if (std::getenv("WAYLAND_DISPLAY")) {
+            EXPECT_TRUE(GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()));
+        }
         EndDialog(dialog, dialogCancelled);
     });
     EXPECT_EQ(result, dialogCancelled);
+}
+
+// The same on GTK's Wayland backend: the test above in this program again, under headless
+// sway, with no X server to fall back on.
+TEST(PreviewPaneOnWayland, IsLitAndMovingSoonAfterOpening) {
+    if (std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "this is the run on Wayland";
+    const WaylandSession session;
+    const auto child = session.start(
+        {PREVIEW_PANE_TEST, "--gtest_filter=PreviewPane.IsLitAndMovingSoonAfterOpening"},
+        {{"GDK_BACKEND", "wayland"}, {"DISPLAY", ""}});
+    EXPECT_EQ(child->waitForExit(std::chrono::seconds(60)), 0)
+        << child->output() << child->errorOutput();
+    EXPECT_NE(child->output().find("[  PASSED  ] 1 test."), std::string::npos) << child->output();
 }
 
 TEST_F(PreviewPane, ShowsTypedValuesBeforeOkAndCancelStoresNone) {
