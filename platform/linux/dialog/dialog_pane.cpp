@@ -2,6 +2,7 @@
 
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,10 @@ struct OffscreenDisplay {
 
 const OffscreenDisplay& offscreenDisplay() {
     static const OffscreenDisplay shared = [] {
+        // Mesa frees and takes back a frame's worth of memory every frame; trimmed from the
+        // heap each time, it would be faulted in anew, which costs the open dialog a quarter
+        // of its CPU. Up to this much freed memory stays in the heap instead.
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
         OffscreenDisplay d;
         const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
