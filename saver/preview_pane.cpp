@@ -1,6 +1,6 @@
 #include "saver/preview_pane.h"
 
-#include "platform/window.h"  // first: on Windows it brings <windows.h>, which GL needs
+#include "platform/window.h"  // before GL: on Windows it brings <windows.h>, which GL needs
 
 #include <GL/gl.h>
 
@@ -188,6 +188,11 @@ LRESULT WINAPI PreviewPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             KillTimer(window, fieldsTimerId);
             releaseWindowGL(window, pane.gl);
             pane.canDraw = false;
+            {
+                // The scene goes with the pane; the dialog's values stay.
+                const ValuesInWorld inWorld(pane.values);
+                world.reset();
+            }
             return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
