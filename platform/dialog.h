@@ -39,6 +39,7 @@ inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_BORDER = 0x00800000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
@@ -87,6 +88,32 @@ int GetWindowTextA(HWND control, LPSTR buffer, int size);
 // wParam, an edit field's text then selected. Every other message returns 0.
 inline constexpr UINT WM_NEXTDLGCTL = 0x0028;
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A field's or label's text.
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+
+// Controls of the saver's own window classes. A class registered before the dialog opens
+// stands for a control the template names by its class: the dialog gives it a window (on
+// Linux a GTK drawing area whose device context draws into an offscreen OpenGL context, see
+// platform/linux/dialog/dialog_pane.h) and sends its procedure WM_CREATE, WM_SIZE, WM_TIMER
+// and, as the dialog closes, WM_DESTROY.
+using WNDPROC = LRESULT(CALLBACK*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+inline constexpr UINT CS_OWNDC = 0x0020;
+struct WNDCLASSA {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    HINSTANCE hInstance;
+    LPCSTR lpszClassName;
+};
+// Returns 0 when the class has no name or procedure, or its name is taken.
+WORD RegisterClassA(const WNDCLASSA* windowClass);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialog a control of a registered class is in; null for any other window.
+HWND GetParent(HWND window);
+// Whether the control of a registered class, or the dialog, is shown on the screen now.
+BOOL IsWindowVisible(HWND window);
+// Whether the dialog is minimised.
+BOOL IsIconic(HWND window);
 
 // Message box buttons, icons and default button, and the buttons a box returns.
 inline constexpr UINT MB_OK = 0x0;

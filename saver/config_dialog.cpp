@@ -92,9 +92,9 @@ std::vector<NumberField> numberFields(HWND dialog) {
 }
 
 // Says what is wrong and gives the field the focus, its text selected, for the user to mend.
-void refuse(HWND dialog, const NumberField& field, const std::string& text) {
-    MessageBoxA(dialog, text.c_str(), szAppName, MB_OK | MB_ICONWARNING);
-    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field.window), TRUE);
+void refuse(HWND dialog, const FieldRefusal& refusal) {
+    MessageBoxA(dialog, refusal.text.c_str(), szAppName, MB_OK | MB_ICONWARNING);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(refusal.field), TRUE);
 }
 
 const NumberField* fieldOf(const std::vector<NumberField>& fields, const char* settingName) {
@@ -108,15 +108,23 @@ const NumberField* fieldOf(const std::vector<NumberField>& fields, const char* s
 // Whether every number field holds a value it accepts, and every minimum is at most its
 // maximum; the first field that does not is refused.
 bool fieldsAccepted(HWND dialog) {
+    const std::optional<FieldRefusal> refusal = firstRefusedField(dialog);
+    if (refusal)
+        refuse(dialog, *refusal);
+    return !refusal;
+}
+
+}  // namespace
+
+std::optional<FieldRefusal> firstRefusedField(HWND dialog) {
     const std::vector<NumberField> fields = numberFields(dialog);
     for (const NumberField& field : fields) {
         if (numberShown(dialog, field.id))
             continue;
-        refuse(dialog, field,
-               field.label + " must be a whole number from " +
-                   std::to_string(field.accepted.lowest) + " to " +
-                   std::to_string(field.accepted.highest) + ".");
-        return false;
+        return FieldRefusal{field.window, field.label,
+                            field.label + " must be a whole number from " +
+                                std::to_string(field.accepted.lowest) + " to " +
+                                std::to_string(field.accepted.highest) + "."};
     }
     for (const SettingBounds& bounds : settingBounds) {
         const NumberField* minimum = fieldOf(fields, bounds.minimum);
@@ -127,15 +135,13 @@ bool fieldsAccepted(HWND dialog) {
         const std::int32_t high = *numberShown(dialog, maximum->id);
         if (low <= high)
             continue;
-        refuse(dialog, *minimum,
-               minimum->label + " (" + std::to_string(low) + ") must not be more than " +
-                   maximum->label + " (" + std::to_string(high) + ").");
-        return false;
+        return FieldRefusal{minimum->window, minimum->label,
+                            minimum->label + " (" + std::to_string(low) +
+                                ") must not be more than " + maximum->label + " (" +
+                                std::to_string(high) + ")."};
     }
-    return true;
+    return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<std::int32_t> numberShown(HWND dialog, int id) {
     const std::optional<NumberField> field = numberField(id);
@@ -163,7 +169,7 @@ void fillDialog(HWND dialog) {
     showWeights(dialog, world.majorModeWeights, majorModeDialogId);
 }
 
-bool applyDialog(HWND dialog) {
+void readFields(HWND dialog) {
     for (const SettingValue& value : settingValues) {
         if (value.form == StoredForm::Flag) {
             setSetting(value, world.settings,
@@ -175,6 +181,10 @@ bool applyDialog(HWND dialog) {
     }
     readWeights(dialog, world.baitModeWeights, baitModeDialogId);
     readWeights(dialog, world.majorModeWeights, majorModeDialogId);
+}
+
+bool applyDialog(HWND dialog) {
+    readFields(dialog);
     StoreResult saved = saveSettings();
     if (saved.ok)
         saved = saveSyncedSettings(storedValues());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/win32_types.h"
 
@@ -17,6 +18,18 @@ std::optional<std::int32_t> numberShown(HWND dialog, int id);
 
 // Shows the current Settings, fps and mode weights in the dialog's fields.
 void fillDialog(HWND dialog);
+// The first number field, in the order the user goes through them, that holds no number it
+// accepts, or else the first minimum above its maximum: the field, its label (without its
+// colon) and what is wrong, in a sentence that names it.
+struct FieldRefusal {
+    HWND field;
+    std::string label;
+    std::string text;
+};
+std::optional<FieldRefusal> firstRefusedField(HWND dialog);
+// Reads the fields into the Settings, fps and mode weights; what a refused field holds is read
+// as 0, so callers first ask firstRefusedField.
+void readFields(HWND dialog);
 // Reads the fields into the Settings, fps and mode weights, then stores them, in the registry
 // and in the platform's other copy (platform/settings_sync.h); when either fails, says why in a
 // message box owned by the dialog and returns false.

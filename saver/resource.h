@@ -46,3 +46,8 @@
 #define IDC_WEIGHT_MERGE 1046
 
 #define IDC_RESTORE_DEFAULTS 1100
+
+// The live preview of the values in the fields, and the line below it that names a field the
+// preview waits for.
+#define IDC_PREVIEW 1200
+#define IDC_PREVIEW_STATUS 1201

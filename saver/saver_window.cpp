@@ -14,6 +14,7 @@
 #include "platform/screensaver.h"
 #include "saver/frame_clock.h"
 #include "saver/frame_time_budget.h"
+#include "saver/gl_context.h"
 #include "saver/random_seed.h"
 #include "saver/settings.h"
 #include "util/utils.h"
@@ -24,8 +25,7 @@ namespace {
 constexpr UINT_PTR frameTimerId = 1;
 
 RECT clientRect;
-HDC saverDC;
-HGLRC saverGLRC;
+WindowGL saverGL;
 FrameClock frameClock;
 BusyTime frameWork;
 FrameTimeBudget frameTimeBudget;
@@ -34,26 +34,6 @@ FrameTimeBudget frameTimeBudget;
 int framesShortened = 0;
 constexpr int framesShortenedBeforeTelling = 20;
 bool toldTailsShortened = false;
-
-void createGLContext(HWND window) {
-    PIXELFORMATDESCRIPTOR descriptor{};
-    descriptor.nSize = sizeof descriptor;
-    descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    descriptor.iPixelType = PFD_TYPE_RGBA;
-    descriptor.cColorBits = 24;
-    saverDC = GetDC(window);
-    const int format = ChoosePixelFormat(saverDC, &descriptor);
-    SetPixelFormat(saverDC, format, &descriptor);
-    saverGLRC = wglCreateContext(saverDC);
-    wglMakeCurrent(saverDC, saverGLRC);
-}
-
-void releaseGLContext(HWND window, HDC dc, HGLRC rc) {
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(rc);
-    ReleaseDC(window, dc);
-}
 
 void setUpView(int width, int height) {
     glViewport(0, 0, width, height);
@@ -116,7 +96,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             seedRandom(freshRandomSeed());
             GetClientRect(window, &clientRect);
             loadSettings();
-            createGLContext(window);
+            saverGL = createWindowGL(window);
             // Without a context the saver still keeps its clock and steps the World; its
             // drawing then has no effect, which is said once.
             if (!glGetString(GL_VERSION))
@@ -140,10 +120,10 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         case WM_DESTROY:
             KillTimer(window, frameTimerId);
-            releaseGLContext(window, saverDC, saverGLRC);
+            releaseWindowGL(window, saverGL);
             return 0;
         case WM_TIMER:
-            renderFrame(saverDC);
+            renderFrame(saverGL.dc);
             return 0;
         default:
             return DefScreenSaverProc(window, message, wParam, lParam);

@@ -67,6 +67,8 @@ BOOL CALLBACK testProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 // Opens the dialog as the saver's configuration run does and returns its result.
 INT_PTR runDialog(Scenario scenario) {
+    static const BOOL registered = RegisterDialogClasses(hMainInstance);
+    EXPECT_TRUE(registered);
     return DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_CONFIGURE), nullptr, testProcedure,
                            reinterpret_cast<LPARAM>(&scenario));
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class Kind { Label, Centred, Field, CheckBox, DefaultButton, Button };
+enum class Kind { Label, Centred, Field, CheckBox, DefaultButton, Button, Preview };
 
 struct ExpectedControl {
     Kind kind;
@@ -42,6 +42,8 @@ DWORD styleOf(Kind kind) {
             return child | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON;
         case Kind::Button:
             return child | WS_TABSTOP | BS_PUSHBUTTON;
+        case Kind::Preview:
+            return child | WS_CLIPSIBLINGS;
     }
     return 0;
 }
@@ -53,6 +55,8 @@ const char* classOf(Kind kind) {
             return "Static";
         case Kind::Field:
             return "Edit";
+        case Kind::Preview:
+            return "GlowmitesPreview";
         default:
             return "Button";
     }
@@ -78,7 +82,7 @@ TEST(DialogTemplate, DialogFrame) {
     EXPECT_EQ(dialog.caption, "Glowmites Screen Saver");
     EXPECT_EQ(dialog.x, 34);
     EXPECT_EQ(dialog.y, 32);
-    EXPECT_EQ(dialog.width, 250);
+    EXPECT_EQ(dialog.width, 420);
     EXPECT_EQ(dialog.height, 332);
     EXPECT_EQ(dialog.fontName, "Helv");
     EXPECT_EQ(dialog.fontPointSize, 8);
@@ -88,9 +92,9 @@ TEST(DialogTemplate, DialogFrame) {
 
 TEST(DialogTemplate, ControlsInTemplateOrder) {
     const std::vector<ExpectedControl> expected = {
-        {Kind::Centred, "Glowmites 2.05", -1, 0, 5, 250, 8},
-        {Kind::Centred, nullptr, -1, 0, 15, 250, 8},
-        {Kind::Centred, nullptr, -1, 0, 25, 250, 8},
+        {Kind::Centred, "Glowmites 2.05", -1, 0, 5, 420, 8},
+        {Kind::Centred, nullptr, -1, 0, 15, 420, 8},
+        {Kind::Centred, nullptr, -1, 0, 25, 420, 8},
         label("Frames per sec:", 10, 47),
         field(1017, 95, 45),
         label("Fast forward speed:", 130, 47),
@@ -156,13 +160,15 @@ TEST(DialogTemplate, ControlsInTemplateOrder) {
         field(1045, 215, 270),
         label("Two swarms merge:", 130, 287),
         field(1046, 215, 285),
-        {Kind::DefaultButton, "OK", 1, 27, 317, 50, 14},
-        {Kind::Button, "Restore Defaults", 1100, 92, 317, 70, 14},
-        {Kind::Button, "Cancel", 2, 172, 317, 50, 14},
+        {Kind::Preview, "", 1200, 250, 45, 160, 120},
+        {Kind::Label, "", 1201, 250, 170, 160, 32},
+        {Kind::DefaultButton, "OK", 1, 112, 317, 50, 14},
+        {Kind::Button, "Restore Defaults", 1100, 177, 317, 70, 14},
+        {Kind::Button, "Cancel", 2, 257, 317, 50, 14},
     };
     const std::vector<DialogControl>& controls = configureDialog().controls;
-    ASSERT_EQ(controls.size(), 71u);
-    ASSERT_EQ(expected.size(), 71u);
+    ASSERT_EQ(controls.size(), 73u);
+    ASSERT_EQ(expected.size(), 73u);
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const DialogControl& c = controls[i];
         const ExpectedControl& e = expected[i];

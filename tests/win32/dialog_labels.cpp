@@ -57,6 +57,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dialog_labels SAVER\n");
         return 2;
     }
+    // The saver's preview pane is a class of its own; a plain window stands in for it here.
+    WNDCLASSA pane{};
+    pane.lpfnWndProc = DefWindowProcA;
+    pane.hInstance = GetModuleHandleA(nullptr);
+    pane.lpszClassName = "GlowmitesPreview";
+    RegisterClassA(&pane);
     HMODULE saver = LoadLibraryExA(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE);
     HRSRC resource =
         saver ? FindResourceA(saver, MAKEINTRESOURCEA(settingsDialogId), MAKEINTRESOURCEA(5))

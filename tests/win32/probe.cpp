@@ -227,6 +227,24 @@ int setClipboard(const char* text) {
     return set ? 0 : 1;
 }
 
+// Where control `id` of the window titled `title` is on the screen: "rect X Y WIDTH HEIGHT" of
+// its client area.
+int printControlRect(const char* title, const char* id) {
+    HWND window = FindWindowA(nullptr, title);
+    HWND control = window ? GetDlgItem(window, std::atoi(id)) : nullptr;
+    if (!control) {
+        std::fprintf(stderr, "probe: no control %s in a window titled \"%s\"\n", id, title);
+        return 1;
+    }
+    RECT client{};
+    GetClientRect(control, &client);
+    POINT origin{0, 0};
+    ClientToScreen(control, &origin);
+    std::printf("rect %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,14 +254,17 @@ int main(int argc, char** argv) {
         return sendSystemCommand(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "controls") == 0)
         return printControls(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "rect") == 0)
+        return printControlRect(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "clipboard") == 0)
         return setClipboard(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "point") == 0)
         return printPoint(argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "tooltips") == 0)
         return printTooltips();
-    std::fprintf(stderr,
-                 "usage: probe host SAVER OPTION | probe syscommand CODE | probe controls TITLE | "
-                 "probe clipboard TEXT | probe point TITLE ID | probe tooltips\n");
+    std::fprintf(
+        stderr,
+        "usage: probe host SAVER OPTION | probe syscommand CODE | probe controls TITLE | "
+        "probe clipboard TEXT | probe point TITLE ID | probe rect TITLE ID | probe tooltips\n");
     return 2;
 }

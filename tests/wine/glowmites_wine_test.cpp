@@ -205,6 +205,38 @@ TEST_F(GlowmitesTest, SettingsDialogSaysWhenTheRegistryRefusesTheSaveAndStaysOpe
     EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
 }
 
+// The dialog's preview pane, a window of the saver's own class with its own pixel format and
+// context: lit and moving soon after the dialog is shown, and nothing is stored on Escape.
+TEST_F(GlowmitesTest, SettingsDialogPreviewIsLitAndMovingSoonAfterOpening) {
+    auto settings = wine.start("settings", saverProgram(), {"/c"});
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            auto probe = wine.start("probe-rect", probeProgram(),
+                                    {"rect", "Glowmites Screen Saver", "1200"});
+            probe->waitForExit(closeTimeout);
+            std::istringstream words(probe->output());
+            std::string word;
+            return static_cast<bool>(words >> word >> x >> y >> width >> height) && width > 0;
+        },
+        startTimeout, 100ms))
+        << "no preview pane in the dialog\n"
+        << describe(*settings);
+    const auto shown = std::chrono::steady_clock::now();
+    auto pane = [&] { return wine.previewContents(x, y, width, height); };
+    ASSERT_TRUE(eventually([&] { return pane().colouredPixels() >= 50; }, startTimeout, 50ms))
+        << "no lit, coloured pixels in the preview pane\n"
+        << describe(*settings);
+    const Picture first = pane();
+    EXPECT_TRUE(eventually([&] { return pane().pixels != first.pixels; }, startTimeout, 50ms))
+        << "the preview pane does not move";
+    EXPECT_LT(std::chrono::steady_clock::now() - shown, 2s);
+    wine.focusWindow("^Glowmites Screen Saver$");
+    wine.xdotool({"key", "Escape"});
+    ASSERT_EQ(settings->waitForExit(closeTimeout), 0) << describe(*settings);
+    EXPECT_FALSE(querySettings()) << "the settings key exists:\n" << *querySettings();
+}
+
 // OK with an empty field says which field and what it takes, puts the focus back on it and
 // keeps the dialog open; the number typed there next is stored.
 TEST_F(GlowmitesTest, SettingsDialogRefusesAnEmptyFieldAndStoresItOnceMended) {
@@ -352,7 +384,7 @@ TEST_F(GlowmitesTest, SettingsDialogLabelsFitTheirBoxes) {
         EXPECT_LE(textHeight, clientHeight);
         texts.emplace_back(box, text);
     }
-    EXPECT_EQ(texts.size(), 36u) << labels->output();
+    EXPECT_EQ(texts.size(), 37u) << labels->output();
     EXPECT_EQ(fields.size(), 31u) << labels->output();
     for (const auto& [label, text] : texts)
         for (const Box& field : fields)

@@ -4,6 +4,7 @@
 
 #include "platform/linux/dialog/dialog_gtk.h"
 
+#include "platform/linux/dialog/dialog_pane.h"
 #include "platform/tooltips.h"
 
 #include <pango/pangocairo.h>
@@ -32,7 +33,8 @@ struct Dialog {
     bool ended = false;
     INT_PTR result = 0;
     GMainLoop* loop = nullptr;
-    bool settingCheck = false;  // CheckDlgButton sends no notification
+    bool settingCheck = false;                       // CheckDlgButton sends no notification
+    std::vector<std::unique_ptr<PaneWindow>> panes;  // controls of registered classes
 };
 
 // The open dialogs; a handle is valid only while its dialog is in here.
@@ -384,15 +386,22 @@ bool createWindow(Dialog* dialog) {
     gtk_widget_set_size_request(fixed, frame.width, frame.height);
     gtk_container_add(GTK_CONTAINER(window), fixed);
     for (const DialogControl& control : t.controls) {
-        GtkWidget* widget = createWidget(dialog, control);
+        const GdkRectangle r =
+            dialogUnitsToPixels(units, control.x, control.y, control.width, control.height);
+        GtkWidget* widget = nullptr;
+        if (const WNDPROC procedure = registeredClassProcedure(control)) {
+            dialog->panes.push_back(
+                std::make_unique<PaneWindow>(handleOf(dialog), procedure, r.width, r.height));
+            widget = dialog->panes.back()->widget();
+        } else {
+            widget = createWidget(dialog, control);
+        }
         if (!widget) {
             std::fprintf(stderr,
                          "glowmites: dialog %d: control %d has the unsupported class \"%s\"\n",
                          t.id, control.id, control.className.c_str());
             return false;
         }
-        const GdkRectangle r =
-            dialogUnitsToPixels(units, control.x, control.y, control.width, control.height);
         gtk_widget_set_size_request(widget, r.width, r.height);
         gtk_fixed_put(GTK_FIXED(fixed), widget, r.x, r.y);
         gtk_widget_set_visible(widget, (control.style & WS_VISIBLE) != 0);
@@ -468,6 +477,17 @@ GtkWidget* dialogWindowWidget(HWND handle) {
     return dialog ? dialog->window : nullptr;
 }
 
+PaneWindow* dialogPaneWindow(HWND handle, int id) {
+    Dialog* dialog = dialogOf(handle);
+    GtkWidget* widget = dialogItemWidget(handle, id);
+    if (!dialog || !widget)
+        return nullptr;
+    for (const std::unique_ptr<PaneWindow>& pane : dialog->panes)
+        if (pane->widget() == widget)
+            return pane.get();
+    return nullptr;
+}
+
 GtkWidget* numberFieldBalloon(GtkWidget* field) {
     return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(field), balloonKey));
 }
@@ -497,6 +517,8 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure,
     openDialogs.push_back(dialog.get());
     INT_PTR result = -1;
     if (createWindow(dialog.get())) {
+        for (const std::unique_ptr<PaneWindow>& pane : dialog->panes)
+            pane->create();
         if (procedure(handleOf(dialog.get()), WM_INITDIALOG, 0, initParam)) {
             for (const DialogItem& item : dialog->items) {
                 if (isTabStop(item)) {
@@ -515,6 +537,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure,
         }
         result = dialog->result;
     }
+    dialog->panes.clear();
     openDialogs.erase(std::find(openDialogs.begin(), openDialogs.end(), dialog.get()));
     gtk_widget_destroy(dialog->window);
     while (gtk_events_pending())
@@ -617,6 +640,14 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
         return FALSE;
     setControlText(
         *item, isSigned ? std::to_string(static_cast<std::int32_t>(value)) : std::to_string(value));
+    return TRUE;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    const DialogItem* item = itemOf(dialog, id);
+    if (!item || !text)
+        return FALSE;
+    setControlText(*item, text);
     return TRUE;
 }
 

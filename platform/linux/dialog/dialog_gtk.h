@@ -26,5 +26,9 @@ GdkRectangle dialogUnitsToPixels(DialogBaseUnits units, int x, int y, int width,
 // The dialog's window and the widget of its control `id`; nullptr when there is none.
 GtkWidget* dialogWindowWidget(HWND dialog);
 GtkWidget* dialogItemWidget(HWND dialog, int id);
+// The window of control `id` when it is of a registered class
+// (platform/linux/dialog/dialog_pane.h); nullptr when it is not.
+class PaneWindow;
+PaneWindow* dialogPaneWindow(HWND dialog, int id);
 // The balloon an ES_NUMBER field shows when it refuses a typed character; nullptr until then.
 GtkWidget* numberFieldBalloon(GtkWidget* field);

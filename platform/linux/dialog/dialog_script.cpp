@@ -18,6 +18,7 @@ const std::map<std::string, long long> builtinNames = {
     {"WS_CHILD", WS_CHILD},
     {"WS_VISIBLE", WS_VISIBLE},
     {"WS_DISABLED", WS_DISABLED},
+    {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS},
     {"WS_CAPTION", WS_CAPTION},
     {"WS_BORDER", WS_BORDER},
     {"WS_SYSMENU", WS_SYSMENU},
