@@ -36,7 +36,8 @@ void createGLContext(HWND window) {
     PIXELFORMATDESCRIPTOR descriptor{};
     descriptor.nSize = sizeof descriptor;
     descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    // No depth buffer: without PFD_DEPTH_DONTCARE, Windows offers only formats that have one.
+    descriptor.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_DEPTH_DONTCARE;
     descriptor.iPixelType = PFD_TYPE_RGBA;
     descriptor.cColorBits = 24;
     saverDC = GetDC(window);
@@ -69,7 +70,8 @@ void reshape(int width, int height) {
 // what the Tails of the next one may hold, so that frames stay short enough for input to be
 // seen. (Stepping has a budget of its own, which shorter Tails would not help.)
 void renderFrame(HDC dc) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Colour only: nothing is depth-tested, so a depth buffer the host gave would only cost.
+    glClear(GL_COLOR_BUFFER_BIT);
     world.step(frameClock.lap());
     const auto drawing = FrameClock::Clock::now();
     world.applyCamera();
