@@ -1,7 +1,7 @@
-// The saver window's procedure: on creation it loads the settings, makes an OpenGL context,
-// sets up and populates the scene and starts the frame timer; each tick renders one frame; on
-// destruction the timer stops and the context goes. A new size sets the view up again for it.
-// Full screen and preview are alike.
+// The saver window's procedure: on creation it loads the settings (unless its host has already),
+// makes an OpenGL context, sets up and populates the scene and starts the frame timer; each tick
+// renders one frame; on destruction the timer stops and the context goes. A new size sets the
+// view up again for it. Full screen and preview are alike.
 
 #include "platform/window.h"  // first: on Windows it brings <windows.h>, which GL needs
 
@@ -109,7 +109,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             // Seeded once per run, and differently for every run.
             seedRandom(freshRandomSeed());
             GetClientRect(window, &clientRect);
-            loadSettings();
+            loadSettingsOnce();
             createGLContext(window);
             // Without a context the saver still keeps its clock and steps the World; its
             // drawing then has no effect, which is said once.

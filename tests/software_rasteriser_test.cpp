@@ -8,7 +8,6 @@
 #include <string>
 
 #include "saver/settings.h"
-#include "support/temp_config.h"
 
 namespace {
 
@@ -77,17 +76,17 @@ std::optional<std::string> variable(const char* name) {
 }
 
 TEST(SoftwareRasteriserThreads, SetOnlyForSoftwareAndNeverOverTheUsersOwnTuning) {
-    const TempConfigHome config;  // the default settings
+    const Settings defaults;
     const SavedVariable threads("LP_NUM_THREADS"), width("LP_NATIVE_VECTOR_WIDTH"),
         software("LIBGL_ALWAYS_SOFTWARE");
     // A graphics device draws: nothing is set.
-    chooseSoftwareRasteriserThreads(1920, 1080, false);
+    chooseSoftwareRasteriserThreads(defaults, 1920, 1080, false);
     EXPECT_EQ(variable("LP_NUM_THREADS"), std::nullopt);
     // The user's setting of either variable keeps the threads as they are.
     for (const char* name : {"LP_NUM_THREADS", "LP_NATIVE_VECTOR_WIDTH"}) {
         SCOPED_TRACE(name);
         setenv(name, "8", 1);
-        chooseSoftwareRasteriserThreads(1920, 1080, true);
+        chooseSoftwareRasteriserThreads(defaults, 1920, 1080, true);
         EXPECT_EQ(variable("LP_NUM_THREADS"), name == std::string("LP_NUM_THREADS")
                                                   ? std::optional<std::string>("8")
                                                   : std::nullopt);
@@ -98,22 +97,18 @@ TEST(SoftwareRasteriserThreads, SetOnlyForSoftwareAndNeverOverTheUsersOwnTuning)
         SCOPED_TRACE(byDisplay);
         if (!byDisplay)
             setenv("LIBGL_ALWAYS_SOFTWARE", "true", 1);
-        chooseSoftwareRasteriserThreads(1920, 1080, byDisplay);
+        chooseSoftwareRasteriserThreads(defaults, 1920, 1080, byDisplay);
         EXPECT_EQ(variable("LP_NUM_THREADS"), "2");
         unsetenv("LP_NUM_THREADS");
     }
     // Mesa reads "0" as no.
     setenv("LIBGL_ALWAYS_SOFTWARE", "0", 1);
-    chooseSoftwareRasteriserThreads(1920, 1080, false);
+    chooseSoftwareRasteriserThreads(defaults, 1920, 1080, false);
     EXPECT_EQ(variable("LP_NUM_THREADS"), std::nullopt);
-    // The stored frame rate counts: 60 fps keep Mesa's threads.
-    config.writeRegistry(
-        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
-        "\"fps\"=dword:0000003c\r\n");
-    chooseSoftwareRasteriserThreads(1920, 1080, true);
+    // The frame rate counts: 60 fps keep Mesa's threads.
+    fps = 60;
+    chooseSoftwareRasteriserThreads(defaults, 1920, 1080, true);
     EXPECT_EQ(variable("LP_NUM_THREADS"), std::nullopt);
-    loadSettings();
-    EXPECT_EQ(fps, 60);
     fps = defaultFps;
 }
 

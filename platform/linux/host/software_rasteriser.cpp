@@ -6,7 +6,6 @@
 #include <string>
 
 #include "saver/settings.h"
-#include "world/world.h"
 
 namespace {
 
@@ -40,13 +39,12 @@ std::optional<int> softwareRasteriserThreads(const Settings& settings, double fp
     return 2;
 }
 
-void chooseSoftwareRasteriserThreads(int width, int height, bool displayRendersInSoftware) {
+void chooseSoftwareRasteriserThreads(const Settings& settings, int width, int height,
+                                     bool displayRendersInSoftware) {
     if (std::getenv("LP_NUM_THREADS") || std::getenv("LP_NATIVE_VECTOR_WIDTH"))
         return;
     if (!displayRendersInSoftware && !isSetTrue("LIBGL_ALWAYS_SOFTWARE"))
         return;
-    // The saver window loads them again when it starts.
-    loadSettings();
-    if (const auto threads = softwareRasteriserThreads(world.settings, fps, width, height))
+    if (const auto threads = softwareRasteriserThreads(settings, fps, width, height))
         setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);
 }

@@ -14,8 +14,10 @@ struct Settings;
 std::optional<int> softwareRasteriserThreads(const Settings& settings, double fps, int width,
                                              int height);
 
-// Sets LP_NUM_THREADS from the stored settings when the software rasteriser draws: when the
-// display offers no direct rendering on a graphics device (`displayRendersInSoftware`) or
-// LIBGL_ALWAYS_SOFTWARE asks for it. A user who has set LP_NUM_THREADS or
-// LP_NATIVE_VECTOR_WIDTH has tuned llvmpipe already and keeps it as it is.
-void chooseSoftwareRasteriserThreads(int width, int height, bool displayRendersInSoftware);
+// Sets LP_NUM_THREADS for `settings` at the global fps, drawn `width` x `height` pixels large,
+// when the software rasteriser draws: when the display offers no direct rendering on a
+// graphics device (`displayRendersInSoftware`) or LIBGL_ALWAYS_SOFTWARE asks for it. A user who
+// has set LP_NUM_THREADS or LP_NATIVE_VECTOR_WIDTH has tuned llvmpipe already and keeps it as
+// it is.
+void chooseSoftwareRasteriserThreads(const Settings& settings, int width, int height,
+                                     bool displayRendersInSoftware);
