@@ -886,7 +886,8 @@ class SaverOnA4KScreen : public SaverOnX {
 };
 
 // The settings are read once, so a broken file is reported once, and the rasteriser's threads
-// suit the window drawn, not the screen: an 800 x 600 window of the default scene takes two.
+// suit the window drawn, not the screen: an 800 x 600 window of the default scene takes none of
+// their own, where the screen would take one per processor.
 TEST_F(SaverOnA4KScreen, ReadsTheSettingsOnceAndSuitsTheThreadsToItsOwnWindow) {
     const TempConfigHome config;
     config.writeRegistry("not a registry file\r\n");
@@ -894,7 +895,7 @@ TEST_F(SaverOnA4KScreen, ReadsTheSettingsOnceAndSuitsTheThreadsToItsOwnWindow) {
     const auto window = ownWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(showsScene(*window, within(5s)));
-    EXPECT_EQ(rasteriserThreads(saver->pid()), 2);
+    EXPECT_EQ(rasteriserThreads(saver->pid()), 0);
     saver->signal(SIGTERM);
     EXPECT_EQ(saver->waitForExit(within(1s)), 0);
     EXPECT_EQ(saver->errorOutput(), "glowmites: ignoring " + config.registryFile() +

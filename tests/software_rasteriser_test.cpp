@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr std::optional<int> two = 2, mesas = std::nullopt;
+constexpr std::optional<int> none = 0, mesas = std::nullopt;
 
-TEST(SoftwareRasteriserThreads, TwoOnlyForTheDefaultSceneOrLighter) {
+TEST(SoftwareRasteriserThreads, NoneOfTheirOwnOnlyForTheDefaultSceneOrLighter) {
     struct Case {
         const char* name;
         void (*change)(Settings&);
@@ -21,19 +21,19 @@ TEST(SoftwareRasteriserThreads, TwoOnlyForTheDefaultSceneOrLighter) {
         int width, height;
         std::optional<int> threads;
     };
-    const auto none = [](Settings&) {};
+    const auto same = [](Settings&) {};
     const Case cases[] = {
-        {"defaults, 1920 x 1080", none, 20, 1920, 1080, two},
-        {"fewer frames on a smaller screen", none, 10, 800, 600, two},
+        {"defaults, 1920 x 1080", same, 20, 1920, 1080, none},
+        {"fewer frames on a smaller screen", same, 10, 800, 600, none},
         {"fewer Glowmites, shorter Tails",
          [](Settings& s) {
              s.maxmites = 50;
              s.tail_length = 1;
          },
-         20, 1920, 1080, two},
-        {"60 fps", none, 60, 1920, 1080, mesas},
-        {"no usable frame rate", none, std::nan(""), 1920, 1080, mesas},
-        {"a larger screen", none, 20, 2560, 1440, mesas},
+         20, 1920, 1080, none},
+        {"60 fps", same, 60, 1920, 1080, mesas},
+        {"no usable frame rate", same, std::nan(""), 1920, 1080, mesas},
+        {"a larger screen", same, 20, 2560, 1440, mesas},
         {"1,000 Glowmites", [](Settings& s) { s.minmites = s.maxmites = 1000; }, 20, 1920, 1080,
          mesas},
         {"more Glowmites at least", [](Settings& s) { s.minmites = 500; }, 20, 1920, 1080, mesas},
@@ -98,7 +98,7 @@ TEST(SoftwareRasteriserThreads, SetOnlyForSoftwareAndNeverOverTheUsersOwnTuning)
         if (!byDisplay)
             setenv("LIBGL_ALWAYS_SOFTWARE", "true", 1);
         chooseSoftwareRasteriserThreads(defaults, 1920, 1080, byDisplay);
-        EXPECT_EQ(variable("LP_NUM_THREADS"), "2");
+        EXPECT_EQ(variable("LP_NUM_THREADS"), "0");
         unsetenv("LP_NUM_THREADS");
     }
     // Mesa reads "0" as no.

@@ -25,9 +25,11 @@ bool isSetTrue(const char* name) {
 
 std::optional<int> softwareRasteriserThreads(const Settings& settings, double fps, int width,
                                              int height) {
-    // Two threads hold the default scene at its frame rate on a 1920 x 1080 screen. Anything
-    // that asks for more triangles or pixels (frames, Glowmites, longer or wider Tails, larger
-    // glyphs, a larger screen) keeps the threads Mesa would start.
+    // The saver's own thread alone holds the default scene at its frame rate on a 1920 x 1080
+    // screen, for less CPU than with one, two, four or a thread per processor. Anything that
+    // asks for more triangles or pixels (frames, Glowmites, longer or wider Tails, larger
+    // glyphs, a larger screen) keeps the threads Mesa would start: at 60 fps only they show
+    // the most frames.
     const Settings d;
     const bool light =
         fps <= defaultFps && settings.minmites <= d.maxmites && settings.maxmites <= d.maxmites &&
@@ -36,7 +38,7 @@ std::optional<int> softwareRasteriserThreads(const Settings& settings, double fp
         settings.fsize <= d.fsize && static_cast<long long>(width) * height <= 1920LL * 1080;
     if (!light)
         return std::nullopt;
-    return 2;
+    return 0;
 }
 
 void chooseSoftwareRasteriserThreads(const Settings& settings, int width, int height,

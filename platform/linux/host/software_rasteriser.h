@@ -1,9 +1,10 @@
 #pragma once
 
 // Mesa's software rasteriser (llvmpipe) starts one thread per processor. A light scene holds its
-// frame rate with two, for less CPU per frame: threads that wait for work still cost. llvmpipe
-// reads LP_NUM_THREADS from the environment when the first OpenGL screen is made, so a host
-// chooses before its first GLX or EGL call that could make one.
+// frame rate with none, rasterised in the saver's own thread, for the least CPU per frame:
+// threads cost in handing work over and in waiting for it. llvmpipe reads LP_NUM_THREADS from
+// the environment when the first OpenGL screen is made, so a host chooses before its first GLX
+// or EGL call that could make one.
 
 #include <optional>
 
