@@ -40,6 +40,7 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
 
 inline constexpr DWORD PFD_DOUBLEBUFFER = 0x00000001;
 inline constexpr DWORD PFD_SUPPORT_OPENGL = 0x00000020;
+inline constexpr DWORD PFD_DEPTH_DONTCARE = 0x20000000;
 inline constexpr BYTE PFD_TYPE_RGBA = 0;
 
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);

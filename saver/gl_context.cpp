@@ -4,7 +4,8 @@ WindowGL createWindowGL(HWND window) {
     PIXELFORMATDESCRIPTOR descriptor{};
     descriptor.nSize = sizeof descriptor;
     descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    // No depth buffer: without PFD_DEPTH_DONTCARE, Windows offers only formats that have one.
+    descriptor.dwFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_DEPTH_DONTCARE;
     descriptor.iPixelType = PFD_TYPE_RGBA;
     descriptor.cColorBits = 24;
     WindowGL gl;

@@ -1,7 +1,7 @@
-// The saver window's procedure: on creation it loads the settings, makes an OpenGL context,
-// sets up and populates the scene and starts the frame timer; each tick renders one frame; on
-// destruction the timer stops and the context goes. A new size sets the view up again for it.
-// Full screen and preview are alike.
+// The saver window's procedure: on creation it loads the settings (unless its host has already),
+// makes an OpenGL context, sets up and populates the scene and starts the frame timer; each tick
+// renders one frame; on destruction the timer stops and the context goes. A new size sets the
+// view up again for it. Full screen and preview are alike.
 
 #include "platform/window.h"  // first: on Windows it brings <windows.h>, which GL needs
 
@@ -54,7 +54,8 @@ void reshape(int width, int height) {
 // took long because the saver or its display server was stopped, or the machine slept, says
 // nothing of what drawing costs: it counts for no more than the time the saver was busy.
 void renderFrame(HDC dc) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Colour only: nothing is depth-tested, so a depth buffer the host gave would only cost.
+    glClear(GL_COLOR_BUFFER_BIT);
     world.step(frameClock.lap());
     const auto drawing = FrameClock::Clock::now();
     frameWork.start();
@@ -95,7 +96,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             // Seeded once per run, and differently for every run.
             seedRandom(freshRandomSeed());
             GetClientRect(window, &clientRect);
-            loadSettings();
+            loadSettingsOnce();
             saverGL = createWindowGL(window);
             // Without a context the saver still keeps its clock and steps the World; its
             // drawing then has no effect, which is said once.

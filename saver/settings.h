@@ -122,6 +122,10 @@ void setStoredValues(const StoredValues& values);
 // key or registry file that cannot be read is (the defaults stay, and saving is refused on
 // Linux until the file is fixed or removed).
 StoreResult loadSettings();
+// loadSettings, unless this process has loaded them already: a host that reads them before its
+// saver window starts (to choose how to draw) and the window share one reading, and one report
+// of a fault in it.
+void loadSettingsOnce();
 // Writes every value to the current user's registry key; not ok when the key cannot be created
 // or a value cannot be written or committed.
 StoreResult saveSettings();

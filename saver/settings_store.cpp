@@ -89,7 +89,14 @@ void setStoredValues(const StoredValues& values) {
     }
 }
 
+namespace {
+
+bool settingsLoaded = false;
+
+}  // namespace
+
 StoreResult loadSettings() {
+    settingsLoaded = true;
     world.setDefaults();
     HKEY key;
     const LONG opened =
@@ -107,6 +114,11 @@ StoreResult loadSettings() {
     loadWeights(key, world.majorModeWeights, majorModeValueName);
     RegCloseKey(key);
     return {};
+}
+
+void loadSettingsOnce() {
+    if (!settingsLoaded)
+        loadSettings();
 }
 
 StoreResult saveSettings() {

@@ -283,6 +283,17 @@ TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
     }
 }
 
+// The settings are read once, so a broken file is reported once.
+TEST(SaverOnSway, ReportsABrokenSettingsFileOnce) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland"}, "not a registry file\r\n");
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    endsOnSigterm(*saver, false);
+    const std::string said = saver->errorOutput();
+    EXPECT_NE(said.find("the settings keep their defaults\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
 TEST(SaverOnSway, EndsWhenTheCompositorClosesItsSurfacesOrGoesAway) {
     const struct {
         const char* name;

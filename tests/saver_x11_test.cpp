@@ -901,6 +901,45 @@ TEST_F(SaverOnX, AWindowGrownPastWhatOpenGLDrawsEndsTheRunWithAMessage) {
     EXPECT_LT(saver->peakResidentKiB().value_or(0), 1024 * 1024);
 }
 
+// ---- What the saver reads before it draws -------------------------------------------------
+
+// The threads Mesa's software rasteriser runs in process `pid`.
+int rasteriserThreads(pid_t pid) {
+    int count = 0;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.starts_with("llvmpipe"))
+            ++count;
+    }
+    return count;
+}
+
+class SaverOnA4KScreen : public SaverOnX {
+  protected:
+    static void SetUpTestSuite() { startServer(3840, 2160); }
+};
+
+// The settings are read once, so a broken file is reported once, and the rasteriser's threads
+// suit the window drawn, not the screen: an 800 x 600 window of the default scene takes none of
+// their own, where the screen would take one per processor.
+TEST_F(SaverOnA4KScreen, ReadsTheSettingsOnceAndSuitsTheThreadsToItsOwnWindow) {
+    const TempConfigHome config;
+    config.writeRegistry("not a registry file\r\n");
+    auto saver = startSaver({"-window"}, {{"LP_NUM_THREADS", ""}});
+    const auto window = ownWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(showsScene(*window, within(5s)));
+    EXPECT_EQ(rasteriserThreads(saver->pid()), 0);
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(1s)), 0);
+    EXPECT_EQ(saver->errorOutput(), "glowmites: ignoring " + config.registryFile() +
+                                        " (line 1: the first line is not REGEDIT4 or Windows "
+                                        "Registry Editor Version 5.00); the settings keep their "
+                                        "defaults\n");
+}
+
 // ---- Runs that cannot start ----------------------------------------------------------------
 
 TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {

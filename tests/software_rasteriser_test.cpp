@@ -8,13 +8,12 @@
 #include <string>
 
 #include "saver/settings.h"
-#include "support/temp_config.h"
 
 namespace {
 
-constexpr std::optional<int> two = 2, mesas = std::nullopt;
+constexpr std::optional<int> none = 0, mesas = std::nullopt;
 
-TEST(SoftwareRasteriserThreads, TwoOnlyForTheDefaultSceneOrLighter) {
+TEST(SoftwareRasteriserThreads, NoneOfTheirOwnOnlyForTheDefaultSceneOrLighter) {
     struct Case {
         const char* name;
         void (*change)(Settings&);
@@ -22,19 +21,19 @@ TEST(SoftwareRasteriserThreads, TwoOnlyForTheDefaultSceneOrLighter) {
         int width, height;
         std::optional<int> threads;
     };
-    const auto none = [](Settings&) {};
+    const auto same = [](Settings&) {};
     const Case cases[] = {
-        {"defaults, 1920 x 1080", none, 20, 1920, 1080, two},
-        {"fewer frames on a smaller screen", none, 10, 800, 600, two},
+        {"defaults, 1920 x 1080", same, 20, 1920, 1080, none},
+        {"fewer frames on a smaller screen", same, 10, 800, 600, none},
         {"fewer Glowmites, shorter Tails",
          [](Settings& s) {
              s.maxmites = 50;
              s.tail_length = 1;
          },
-         20, 1920, 1080, two},
-        {"60 fps", none, 60, 1920, 1080, mesas},
-        {"no usable frame rate", none, std::nan(""), 1920, 1080, mesas},
-        {"a larger screen", none, 20, 2560, 1440, mesas},
+         20, 1920, 1080, none},
+        {"60 fps", same, 60, 1920, 1080, mesas},
+        {"no usable frame rate", same, std::nan(""), 1920, 1080, mesas},
+        {"a larger screen", same, 20, 2560, 1440, mesas},
         {"1,000 Glowmites", [](Settings& s) { s.minmites = s.maxmites = 1000; }, 20, 1920, 1080,
          mesas},
         {"more Glowmites at least", [](Settings& s) { s.minmites = 500; }, 20, 1920, 1080, mesas},
@@ -77,17 +76,17 @@ std::optional<std::string> variable(const char* name) {
 }
 
 TEST(SoftwareRasteriserThreads, SetOnlyForSoftwareAndNeverOverTheUsersOwnTuning) {
-    const TempConfigHome config;  // the default settings
+    const Settings defaults;
     const SavedVariable threads("LP_NUM_THREADS"), width("LP_NATIVE_VECTOR_WIDTH"),
         software("LIBGL_ALWAYS_SOFTWARE");
     // A graphics device draws: nothing is set.
-    chooseSoftwareRasteriserThreads(1920, 1080, false);
+    chooseSoftwareRasteriserThreads(defaults, 1920, 1080, false);
     EXPECT_EQ(variable("LP_NUM_THREADS"), std::nullopt);
     // The user's setting of either variable keeps the threads as they are.
     for (const char* name : {"LP_NUM_THREADS", "LP_NATIVE_VECTOR_WIDTH"}) {
         SCOPED_TRACE(name);
         setenv(name, "8", 1);
-        chooseSoftwareRasteriserThreads(1920, 1080, true);
+        chooseSoftwareRasteriserThreads(defaults, 1920, 1080, true);
         EXPECT_EQ(variable("LP_NUM_THREADS"), name == std::string("LP_NUM_THREADS")
                                                   ? std::optional<std::string>("8")
                                                   : std::nullopt);
@@ -98,22 +97,18 @@ TEST(SoftwareRasteriserThreads, SetOnlyForSoftwareAndNeverOverTheUsersOwnTuning)
         SCOPED_TRACE(byDisplay);
         if (!byDisplay)
             setenv("LIBGL_ALWAYS_SOFTWARE", "true", 1);
-        chooseSoftwareRasteriserThreads(1920, 1080, byDisplay);
-        EXPECT_EQ(variable("LP_NUM_THREADS"), "2");
+        chooseSoftwareRasteriserThreads(defaults, 1920, 1080, byDisplay);
+        EXPECT_EQ(variable("LP_NUM_THREADS"), "0");
         unsetenv("LP_NUM_THREADS");
     }
     // Mesa reads "0" as no.
     setenv("LIBGL_ALWAYS_SOFTWARE", "0", 1);
-    chooseSoftwareRasteriserThreads(1920, 1080, false);
+    chooseSoftwareRasteriserThreads(defaults, 1920, 1080, false);
     EXPECT_EQ(variable("LP_NUM_THREADS"), std::nullopt);
-    // The stored frame rate counts: 60 fps keep Mesa's threads.
-    config.writeRegistry(
-        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Glowmites\\2.0]\r\n"
-        "\"fps\"=dword:0000003c\r\n");
-    chooseSoftwareRasteriserThreads(1920, 1080, true);
+    // The frame rate counts: 60 fps keep Mesa's threads.
+    fps = 60;
+    chooseSoftwareRasteriserThreads(defaults, 1920, 1080, true);
     EXPECT_EQ(variable("LP_NUM_THREADS"), std::nullopt);
-    loadSettings();
-    EXPECT_EQ(fps, 60);
     fps = defaultFps;
 }
 

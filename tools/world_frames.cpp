@@ -31,12 +31,12 @@ void drawWorld() {
 }  // namespace
 
 void renderWorldFrame(double dt) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     world.step(dt);
     drawWorld();
 }
 
 void renderStillWorldFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     drawWorld();
 }

@@ -13,6 +13,7 @@
 #include "platform/linux/host/host_choice.h"
 #include "platform/linux/idle/idle_mode.h"
 #include "platform/linux/process/broken_pipe.h"
+#include "platform/linux/process/freed_heap.h"
 #include "platform/linux/process/standard_descriptors.h"
 #include "platform/linux/xscreensaver/settings_sync.h"
 #include "platform/linux/xscreensaver/xscreensaver_list.h"
@@ -36,6 +37,7 @@ int runSettingsDialog() {
 
 // The saver with the settings its command line asks for.
 int runSaverWith(const Invocation& invocation) {
+    keepFreedHeap();
     if (!invocation.display.empty())
         setenv("DISPLAY", invocation.display.c_str(), 1);
     if (const std::string why = useSettingsFor(invocation); !why.empty())

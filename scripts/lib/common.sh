@@ -53,7 +53,7 @@ build_project() {
     local dir=$1
     shift
     cmake -S "$project_root" -B "$dir" "$@" || return 1
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
 
 # Prints one of Debian's build flags (dpkg-buildflags) with every hardening feature on. It runs

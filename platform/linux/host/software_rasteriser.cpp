@@ -6,7 +6,6 @@
 #include <string>
 
 #include "saver/settings.h"
-#include "world/world.h"
 
 namespace {
 
@@ -26,9 +25,11 @@ bool isSetTrue(const char* name) {
 
 std::optional<int> softwareRasteriserThreads(const Settings& settings, double fps, int width,
                                              int height) {
-    // Two threads hold the default scene at its frame rate on a 1920 x 1080 screen. Anything
-    // that asks for more triangles or pixels (frames, Glowmites, longer or wider Tails, larger
-    // glyphs, a larger screen) keeps the threads Mesa would start.
+    // The saver's own thread alone holds the default scene at its frame rate on a 1920 x 1080
+    // screen, for less CPU than with one, two, four or a thread per processor. Anything that
+    // asks for more triangles or pixels (frames, Glowmites, longer or wider Tails, larger
+    // glyphs, a larger screen) keeps the threads Mesa would start: at 60 fps only they show
+    // the most frames.
     const Settings d;
     const bool light =
         fps <= defaultFps && settings.minmites <= d.maxmites && settings.maxmites <= d.maxmites &&
@@ -37,16 +38,15 @@ std::optional<int> softwareRasteriserThreads(const Settings& settings, double fp
         settings.fsize <= d.fsize && static_cast<long long>(width) * height <= 1920LL * 1080;
     if (!light)
         return std::nullopt;
-    return 2;
+    return 0;
 }
 
-void chooseSoftwareRasteriserThreads(int width, int height, bool displayRendersInSoftware) {
+void chooseSoftwareRasteriserThreads(const Settings& settings, int width, int height,
+                                     bool displayRendersInSoftware) {
     if (std::getenv("LP_NUM_THREADS") || std::getenv("LP_NATIVE_VECTOR_WIDTH"))
         return;
     if (!displayRendersInSoftware && !isSetTrue("LIBGL_ALWAYS_SOFTWARE"))
         return;
-    // The saver window loads them again when it starts.
-    loadSettings();
-    if (const auto threads = softwareRasteriserThreads(world.settings, fps, width, height))
+    if (const auto threads = softwareRasteriserThreads(settings, fps, width, height))
         setenv("LP_NUM_THREADS", std::to_string(*threads).c_str(), 0);
 }

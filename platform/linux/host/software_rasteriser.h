@@ -1,9 +1,10 @@
 #pragma once
 
 // Mesa's software rasteriser (llvmpipe) starts one thread per processor. A light scene holds its
-// frame rate with two, for less CPU per frame: threads that wait for work still cost. llvmpipe
-// reads LP_NUM_THREADS from the environment when the first OpenGL screen is made, so a host
-// chooses before its first GLX or EGL call that could make one.
+// frame rate with none, rasterised in the saver's own thread, for the least CPU per frame:
+// threads cost in handing work over and in waiting for it. llvmpipe reads LP_NUM_THREADS from
+// the environment when the first OpenGL screen is made, so a host chooses before its first GLX
+// or EGL call that could make one.
 
 #include <optional>
 
@@ -14,8 +15,10 @@ struct Settings;
 std::optional<int> softwareRasteriserThreads(const Settings& settings, double fps, int width,
                                              int height);
 
-// Sets LP_NUM_THREADS from the stored settings when the software rasteriser draws: when the
-// display offers no direct rendering on a graphics device (`displayRendersInSoftware`) or
-// LIBGL_ALWAYS_SOFTWARE asks for it. A user who has set LP_NUM_THREADS or
-// LP_NATIVE_VECTOR_WIDTH has tuned llvmpipe already and keeps it as it is.
-void chooseSoftwareRasteriserThreads(int width, int height, bool displayRendersInSoftware);
+// Sets LP_NUM_THREADS for `settings` at the global fps, drawn `width` x `height` pixels large,
+// when the software rasteriser draws: when the display offers no direct rendering on a
+// graphics device (`displayRendersInSoftware`) or LIBGL_ALWAYS_SOFTWARE asks for it. A user who
+// has set LP_NUM_THREADS or LP_NATIVE_VECTOR_WIDTH has tuned llvmpipe already and keeps it as
+// it is.
+void chooseSoftwareRasteriserThreads(const Settings& settings, int width, int height,
+                                     bool displayRendersInSoftware);

@@ -21,6 +21,8 @@
 #include "platform/linux/wayland/seat_input.h"
 #include "platform/linux/wayland/wayland_globals.h"
 #include "platform/screensaver.h"
+#include "saver/settings.h"
+#include "world/world.h"
 
 namespace {
 
@@ -317,9 +319,14 @@ int runWaylandSaver(const Invocation& invocation) {
                      compositorName().c_str());
         return 1;
     }
-    // Before EGL makes Mesa's screen, which reads the rasteriser's thread count.
+    // Before EGL makes Mesa's screen, which reads the rasteriser's thread count, for the size
+    // the saver draws: its own window's, or the scene's across the outputs.
+    loadSettingsOnce();
     const SceneLayout scene = sceneOfOutputs(globals);
-    chooseSoftwareRasteriserThreads(scene.pixelWidth(), scene.pixelHeight(), !hasRenderNode());
+    const bool ownWindow = invocation.mode == RunMode::OwnWindow;
+    chooseSoftwareRasteriserThreads(
+        world.settings, ownWindow ? static_cast<int>(ownWindowWidth) : scene.pixelWidth(),
+        ownWindow ? static_cast<int>(ownWindowHeight) : scene.pixelHeight(), !hasRenderNode());
     const EglDisplay egl = openEgl(display.get());
     if (!egl)
         return 1;

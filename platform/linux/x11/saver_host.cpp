@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/linux/host/input_policy.h"
 #include "platform/linux/host/saver_session.h"
@@ -21,7 +22,9 @@
 #include "platform/linux/x11/x11_window.h"
 #include "platform/linux/x11/x_errors.h"
 #include "platform/screensaver.h"
+#include "saver/settings.h"
 #include "util/printable_text.h"
+#include "world/world.h"
 
 namespace {
 
@@ -378,6 +381,17 @@ bool offersDirectRendering(Display* display) {
            XQueryExtension(display, "DRI2", &opcode, &event, &error);
 }
 
+// The size of what the saver draws in `mode`: its host window's, its own window's or the
+// screen's.
+std::pair<int, int> drawnSize(Display* display, int screen, RunMode mode,
+                              const std::optional<XWindowAttributes>& host) {
+    if (host)
+        return {host->width, host->height};
+    if (mode == RunMode::OwnWindow)
+        return {ownWindowWidth, ownWindowHeight};
+    return {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
 }  // namespace
 
 int runSaver(const Invocation& invocation) {
@@ -396,17 +410,6 @@ int runSaver(const Invocation& invocation) {
     }
     xerrors::install(display.get());
     const std::string displayName = printableText(DisplayString(display.get()));
-    // Before any GLX call that could make Mesa's screen.
-    const int defaultScreen = DefaultScreen(display.get());
-    chooseSoftwareRasteriserThreads(DisplayWidth(display.get(), defaultScreen),
-                                    DisplayHeight(display.get(), defaultScreen),
-                                    !offersDirectRendering(display.get()));
-    int glxErrors, glxEvents;
-    if (!glXQueryExtension(display.get(), &glxErrors, &glxEvents)) {
-        std::fprintf(stderr, "glowmites: the X display \"%s\" has no OpenGL (GLX)\n",
-                     displayName.c_str());
-        return 1;
-    }
 
     // The window to draw in or on, for the modes that are given one.
     std::optional<Window> host;
@@ -436,6 +439,18 @@ int runSaver(const Invocation& invocation) {
     }
     const int screen = hostAttributes ? XScreenNumberOfScreen(hostAttributes->screen)
                                       : DefaultScreen(display.get());
+
+    // Before any GLX call that could make Mesa's screen, for the size the saver draws.
+    loadSettingsOnce();
+    const auto [width, height] = drawnSize(display.get(), screen, invocation.mode, hostAttributes);
+    chooseSoftwareRasteriserThreads(world.settings, width, height,
+                                    !offersDirectRendering(display.get()));
+    int glxErrors, glxEvents;
+    if (!glXQueryExtension(display.get(), &glxErrors, &glxEvents)) {
+        std::fprintf(stderr, "glowmites: the X display \"%s\" has no OpenGL (GLX)\n",
+                     displayName.c_str());
+        return 1;
+    }
 
     const std::unique_ptr<XVisualInfo, XFreer> visual(
         visualMeeting(display.get(), screen, saverPixelFormat));
