@@ -1,0 +1,445 @@
+#include "support/desktop_session.h"
+
+#include <png.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/eventually.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A binary PPM (P6) as grim writes it, or a PAM (P7) with RGB_ALPHA tuples as the tests' bus tool
+// writes it; both with maxval 255.
+DesktopPicture parseNetpbm(const std::string& data) {
+    std::size_t at = 0;
+    const auto word = [&] {
+        while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at])))
+            ++at;
+        std::string w;
+        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
+            w += data[at++];
+        return w;
+    };
+    DesktopPicture picture;
+    int channels = 3;
+    const std::string magic = word();
+    if (magic == "P6") {
+        picture.shot.width = std::stoi(word());
+        picture.shot.height = std::stoi(word());
+        if (word() != "255")
+            throw std::runtime_error("a PPM picture of another depth");
+    } else if (magic == "P7") {
+        channels = 4;
+        for (std::string field = word(); field != "ENDHDR"; field = word()) {
+            const std::string value = word();
+            if (field == "WIDTH")
+                picture.shot.width = std::stoi(value);
+            else if (field == "HEIGHT")
+                picture.shot.height = std::stoi(value);
+            else if ((field == "DEPTH" && value != "4") || (field == "MAXVAL" && value != "255"))
+                throw std::runtime_error("a PAM picture of another depth");
+        }
+    } else {
+        throw std::runtime_error("not a picture");
+    }
+    ++at;  // the one white-space character before the pixels
+    const std::size_t count = static_cast<std::size_t>(picture.shot.width) * picture.shot.height;
+    if (data.size() < at + count * channels)
+        throw std::runtime_error("a picture cut short");
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(data.data() + at + i * channels);
+        picture.shot.pixels.push_back({p[0], p[1], p[2]});
+        picture.alpha.push_back(channels == 4 ? p[3] : 255);
+    }
+    return picture;
+}
+
+// The first entry of `folder` whose name starts with `prefix` and has no ".lock" ending.
+std::string entryStartingWith(const std::string& folder, const std::string& prefix) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with(prefix) && !name.ends_with(".lock"))
+            return name;
+    }
+    return "";
+}
+
+// The share of a picture that must be plain black: the scene lights far less of an output.
+constexpr double blackShare = 0.6;
+
+bool isBlack(const Rgb& p) {
+    return p.red == 0 && p.green == 0 && p.blue == 0;
+}
+
+}  // namespace
+
+bool DesktopPicture::opaqueOnBlack() const {
+    const auto black = std::count_if(shot.pixels.begin(), shot.pixels.end(), isBlack);
+    return !shot.pixels.empty() &&
+           std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a == 255; }) &&
+           static_cast<double>(black) >= blackShare * static_cast<double>(shot.pixels.size());
+}
+
+std::string DesktopPicture::describe() const {
+    const auto black = std::count_if(shot.pixels.begin(), shot.pixels.end(), isBlack);
+    const auto seeThrough =
+        std::count_if(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a != 255; });
+    std::ostringstream out;
+    out << shot.width << "x" << shot.height << ": " << black << " black pixels, " << seeThrough
+        << " not opaque, " << shot.litColouredPixels() << " lit";
+    return out.str();
+}
+
+DesktopSession::DesktopSession(Desktop desktop, int outputs) : desktop_(desktop) {
+    char folder[] = "/tmp/glowmites-desktop-XXXXXX";
+    if (!mkdtemp(folder))
+        throw std::runtime_error("cannot make the session's folder");
+    root_ = folder;
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    runtimeDir_ = root_ + "/runtime";
+    home_ = root_ + "/home";
+    bin_ = root_ + "/bin";
+    for (const std::string& dir : {runtimeDir_, home_, root_ + "/config", bin_})
+        fs::create_directories(dir);
+    fs::permissions(runtimeDir_, fs::perms::owner_all);
+    frameLog_ = runtimeDir_ + "/frames.log";
+    fs::copy_file(GLOWMITES_PROGRAM, bin_ + "/glowmites");
+    fs::copy_file(GLOWMITES_FRAME_PROBE, bin_ + "/frame-probe.so");
+    fs::copy_file(GLOWMITES_TEST_DESKTOP_BUS, bin_ + "/glowmites-test-desktop-bus");
+    fs::copy_file(GLOWMITES_TEST_KWIN_INPUT, bin_ + "/glowmites-test-kwin-input");
+    fs::copy_file(GLOWMITES_TEST_BACKDROP, bin_ + "/glowmites-test-backdrop");
+
+    asNobody_ = geteuid() == 0;
+    if (asNobody_) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody)
+            throw std::runtime_error("there is no user \"nobody\" to run the desktop as");
+        for (const std::string& dir : {runtimeDir_, home_, root_ + "/config"})
+            if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+                throw std::runtime_error("cannot hand " + dir + " to nobody");
+    }
+    if (desktop_ == Desktop::KWin)
+        startKWin(outputs);
+    else if (desktop_ == Desktop::Weston)
+        startWeston(outputs);
+    else if (desktop_ == Desktop::GnomeShell)
+        startGnomeShell(outputs);
+    else if (desktop_ == Desktop::Cage)
+        startCage(outputs);
+    else
+        startSway(outputs);
+    // cage's one program is the backdrop.
+    if (desktop_ != Desktop::Cage)
+        backdrop_ = start({"glowmites-test-backdrop"});
+    ChildProcess& shower = backdrop_ ? *backdrop_ : *server_;
+    if (!shower.waitForLine("shown", 20s))
+        throw std::runtime_error("the backdrop window is not shown: " + shower.errorOutput());
+}
+
+DesktopSession::~DesktopSession() {
+    input_.reset();
+    backdrop_.reset();
+    server_.reset();
+    buses_.clear();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::vector<std::string> DesktopSession::command(const std::vector<std::string>& argv) const {
+    std::vector<std::string> full;
+    if (asNobody_) {
+        const passwd* nobody = getpwnam("nobody");
+        full = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
+    }
+    full.insert(full.end(),
+                {"env", "-u", "DISPLAY", "-u", "XSCREENSAVER_WINDOW", "-u", "WAYLAND_DISPLAY", "-u",
+                 "DBUS_SESSION_BUS_ADDRESS", "-u", "DBUS_SYSTEM_BUS_ADDRESS", "HOME=" + home_,
+                 "XDG_RUNTIME_DIR=" + runtimeDir_, "XDG_CONFIG_HOME=" + root_ + "/config",
+                 "PATH=" + bin_ + ":/usr/bin:/bin"});
+    if (!socket_.empty())
+        full.push_back("WAYLAND_DISPLAY=" + socket_);
+    if (!sessionBus_.empty())
+        full.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_);
+    if (!systemBus_.empty())
+        full.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_);
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+}
+
+std::unique_ptr<ChildProcess> DesktopSession::start(const std::vector<std::string>& argv,
+                                                    bool ownProcessGroup) const {
+    ChildProcessOptions options;
+    options.label = fs::path(argv[0]).filename();
+    options.ownProcessGroup = ownProcessGroup;
+    return std::make_unique<ChildProcess>(command(argv), ChildProcess::Environment{}, options);
+}
+
+// A private bus daemon listening on `socket`; its address once it listens.
+std::unique_ptr<ChildProcess> DesktopSession::startBus(const std::string& socket) const {
+    auto bus = start(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
+    if (!eventually([&] { return fs::exists(socket); }, 10s))
+        throw std::runtime_error("the bus daemon did not start: " + bus->errorOutput());
+    return bus;
+}
+
+void DesktopSession::startKWin(int outputs) {
+    buses_.push_back(startBus(runtimeDir_ + "/bus"));
+    sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
+    // A plain copy: the installed binary carries a file capability that a container may refuse
+    // to run.
+    fs::copy_file("/usr/bin/kwin_wayland", bin_ + "/kwin_wayland");
+    socket_ = "glowmites-kwin";
+    auto argv = command(
+        {"env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+         bin_ + "/kwin_wayland", "--virtual", "--width", std::to_string(outputWidth()), "--height",
+         std::to_string(outputHeight()), "--output-count", std::to_string(outputs),
+         "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities", "--socket", socket_});
+    // KWin is not yet there to be connected to.
+    std::erase(argv, "WAYLAND_DISPLAY=" + socket_);
+    ChildProcessOptions options;
+    options.label = "kwin_wayland";
+    options.ownProcessGroup = true;
+    server_ = std::make_unique<ChildProcess>(argv, ChildProcess::Environment{}, options);
+    for (int i = 0; i < outputs; ++i)
+        outputNames_.push_back("Virtual-" + std::to_string(i));
+    const bool started = eventually(
+        [&] {
+            return fs::exists(runtimeDir_ + "/" + socket_) &&
+                   runCommand(command(
+                       {"glowmites-test-desktop-bus", "kwin-picture", outputNames_.back()})) == 0;
+        },
+        30s, 100ms);
+    if (!started)
+        throw std::runtime_error("kwin_wayland did not start: " + server_->errorOutput());
+    // Its fake devices stay while the tool runs, so the saver finds them when it starts.
+    input_ = start({"glowmites-test-kwin-input"});
+    if (!input_->waitForLine("ready", 10s))
+        throw std::runtime_error("KWin has no fake input: " + input_->errorOutput());
+}
+
+void DesktopSession::startGnomeShell(int outputs) {
+    buses_.push_back(startBus(runtimeDir_ + "/bus"));
+    buses_.push_back(startBus(runtimeDir_ + "/system_bus"));
+    sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
+    systemBus_ = "unix:path=" + runtimeDir_ + "/system_bus";
+    socket_ = "glowmites-gnome";
+    // Its settings from a file of the session's own: without banners, which it shows over
+    // full-screen windows (a session without GNOME's display manager starts with one).
+    const std::string settings = root_ + "/config/glib-2.0/settings";
+    fs::create_directories(settings);
+    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/notifications]\n"
+                                         << "show-banners=false\n";
+    std::vector<std::string> argv = {
+        "env",      "GSETTINGS_BACKEND=keyfile", "gnome-shell", "--headless", "--wayland",
+        "--no-x11", "--wayland-display",         socket_};
+    for (int i = 0; i < outputs; ++i) {
+        argv.insert(argv.end(), {"--virtual-monitor", std::to_string(outputWidth()) + "x" +
+                                                          std::to_string(outputHeight())});
+    }
+    auto full = command(argv);
+    std::erase(full, "WAYLAND_DISPLAY=" + socket_);
+    ChildProcessOptions options;
+    options.label = "gnome-shell";
+    options.ownProcessGroup = true;
+    server_ = std::make_unique<ChildProcess>(full, ChildProcess::Environment{}, options);
+    const auto owned = [&](const char* name) {
+        ChildProcess query(command({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                    "--object-path", "/org/freedesktop/DBus", "--method",
+                                    "org.freedesktop.DBus.NameHasOwner", name}));
+        query.waitForExit(10s);
+        return query.output().find("true") != std::string::npos;
+    };
+    if (!eventually([&] { return owned("org.gnome.Shell.Screenshot"); }, 60s, 200ms))
+        throw std::runtime_error("gnome-shell did not start: " + server_->errorOutput());
+    // It starts in the overview; Escape leaves it.
+    input_ = start({"glowmites-test-desktop-bus", "gnome-input"});
+    const auto inOverview = [&] {
+        ChildProcess query(
+            command({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                     "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+                     "org.gnome.Shell", "OverviewActive"}));
+        query.waitForExit(10s);
+        return query.output().find("false") == std::string::npos;
+    };
+    const bool left = eventually(
+        [&] {
+            inject("key Escape");
+            return eventually([&] { return !inOverview(); }, 2s, 100ms);
+        },
+        30s, 0ms);
+    if (!left)
+        throw std::runtime_error("gnome-shell stays in its overview: " + input_->errorOutput());
+    for (int i = 0; i < outputs; ++i)
+        outputNames_.push_back(std::to_string(i));
+}
+
+void DesktopSession::startCage(int outputs) {
+    server_ = start({"env", "WLR_BACKENDS=headless",
+                     "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs), "WLR_LIBINPUT_NO_DEVICES=1",
+                     "WLR_RENDERER=pixman", "cage", "--", "glowmites-test-backdrop"},
+                    true);
+    waitForSocket();
+    for (int i = 1; i <= outputs; ++i)
+        outputNames_.push_back("HEADLESS-" + std::to_string(i));
+}
+
+void DesktopSession::startSway(int outputs) {
+    const std::string config = root_ + "/sway.config";
+    std::ofstream out(config);
+    out << "xwayland disable\n";
+    for (int i = 0; i < outputs; ++i) {
+        out << "output HEADLESS-" << i + 1 << " mode " << outputWidth() << "x" << outputHeight()
+            << " position " << i * outputWidth() << " 0\n";
+    }
+    out.close();
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    server_ =
+        start({"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
+               "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", config},
+              true);
+    waitForSocket();
+    for (int i = 1; i <= outputs; ++i)
+        outputNames_.push_back("HEADLESS-" + std::to_string(i));
+}
+
+void DesktopSession::startWeston(int outputs) {
+    if (outputs != 1)
+        throw std::logic_error("headless weston has one output");
+    // --debug offers the screenshooter the pictures are taken with.
+    server_ = start(
+        {"weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--socket=wayland-1",
+         "--width=" + std::to_string(outputWidth()), "--height=" + std::to_string(outputHeight())},
+        true);
+    waitForSocket();
+    outputNames_.push_back("headless");
+}
+
+void DesktopSession::waitForSocket() {
+    if (!eventually([&] { return !(socket_ = entryStartingWith(runtimeDir_, "wayland-")).empty(); },
+                    10s, 50ms))
+        throw std::runtime_error(server_->label() + " did not start: " + server_->errorOutput());
+}
+
+void DesktopSession::inject(const std::string& line) const {
+    input_->writeLine(line);
+    // One "done" per line, in order.
+    if (!eventually(
+            [&] {
+                const std::string out = input_->output();
+                std::size_t count = 0;
+                for (std::size_t at = out.find("done"); at != std::string::npos;
+                     at = out.find("done", at + 1))
+                    ++count;
+                return count > inputsTaken_;
+            },
+            10s))
+        throw std::runtime_error("the desktop took no \"" + line + "\": " + input_->errorOutput());
+    ++inputsTaken_;
+}
+
+std::unique_ptr<ChildProcess> DesktopSession::startSaver(const std::vector<std::string>& args) {
+    std::error_code ignored;
+    fs::remove(frameLog_, ignored);
+    std::vector<std::string> argv = {"env", "LD_PRELOAD=" + bin_ + "/frame-probe.so",
+                                     "GLOWMITES_FRAME_LOG=" + frameLog_,
+                                     "ASAN_OPTIONS=verify_asan_link_order=0", bin_ + "/glowmites"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return start(argv);
+}
+
+std::map<std::string, int> DesktopSession::framesPerSurface() const {
+    std::map<std::string, int> frames;
+    std::ifstream log(frameLog_);
+    for (std::string surface; log >> surface;)
+        ++frames[surface];
+    return frames;
+}
+
+bool DesktopSession::waitForFrames(int surfaces, int frames,
+                                   std::chrono::milliseconds timeout) const {
+    return eventually(
+        [&] {
+            const auto counts = framesPerSurface();
+            return static_cast<int>(counts.size()) >= surfaces &&
+                   std::all_of(counts.begin(), counts.end(),
+                               [&](const auto& count) { return count.second >= frames; });
+        },
+        timeout, 50ms);
+}
+
+DesktopPicture DesktopSession::picture(int index) const {
+    const std::string& name = outputNames_.at(static_cast<std::size_t>(index));
+    std::vector<std::string> argv;
+    if (desktop_ == Desktop::KWin)
+        argv = {"glowmites-test-desktop-bus", "kwin-picture", name};
+    else if (desktop_ == Desktop::GnomeShell)
+        argv = {"glowmites-test-desktop-bus",          "gnome-picture",
+                std::to_string(index * outputWidth()), "0",
+                std::to_string(outputWidth()),         std::to_string(outputHeight())};
+    else if (desktop_ == Desktop::Weston)
+        return westonPicture();
+    else
+        argv = {"grim", "-t", "ppm", "-o", name, "-"};
+    ChildProcess shooter(command(argv));
+    if (shooter.waitForExit(20s) != 0)
+        throw std::runtime_error(argv[0] + " took no picture: " + shooter.errorOutput());
+    return parseNetpbm(shooter.output());
+}
+
+// weston's screenshooter writes a picture of the whole screen into the folder it runs in.
+DesktopPicture DesktopSession::westonPicture() const {
+    const std::string folder = home_ + "/shots";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
+    ChildProcess shooter(command({"sh", "-c", "cd \"$0\" && exec weston-screenshooter", folder}));
+    if (shooter.waitForExit(20s) != 0)
+        throw std::runtime_error("weston-screenshooter failed: " + shooter.errorOutput());
+    const std::string file = entryStartingWith(folder, "wayland-screenshot");
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (file.empty() || !png_image_begin_read_from_file(&image, (folder + "/" + file).c_str()))
+        throw std::runtime_error("weston-screenshooter wrote no picture");
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+        throw std::runtime_error("cannot decode weston's picture");
+    DesktopPicture picture;
+    picture.shot.width = static_cast<int>(image.width);
+    picture.shot.height = static_cast<int>(image.height);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        picture.shot.pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+        picture.alpha.push_back(rgba[i + 3]);
+    }
+    return picture;
+}
+
+void DesktopSession::pressKey() const {
+    if (!takesInput())
+        throw std::logic_error("this desktop takes no injected input");
+    inject(desktop_ == Desktop::KWin ? "key" : "key a");
+}
+
+void DesktopSession::click() const {
+    if (!takesInput())
+        throw std::logic_error("this desktop takes no injected input");
+    // A pointer that was not over the saver yet comes in with a 1-pixel nudge first.
+    inject("move 1 0");
+    inject("click");
+}
