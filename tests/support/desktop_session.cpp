@@ -76,8 +76,10 @@ std::string entryStartingWith(const std::string& folder, const std::string& pref
     return "";
 }
 
-// The share of a picture that must be plain black: the scene lights far less of an output.
-constexpr double blackShare = 0.6;
+// The share of a picture that must be plain black. The scene's light and its glow's fringes
+// cover up to about half an output (close Tails on a large one); the grey window behind a
+// surface that let it through would leave none black.
+constexpr double blackShare = 0.25;
 
 bool isBlack(const Rgb& p) {
     return p.red == 0 && p.green == 0 && p.blue == 0;
