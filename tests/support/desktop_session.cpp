@@ -182,15 +182,33 @@ std::vector<std::string> DesktopSession::command(const std::vector<std::string>&
     return full;
 }
 
-std::unique_ptr<ChildProcess> DesktopSession::start(const std::vector<std::string>& argv,
-                                                    bool ownProcessGroup) const {
+std::unique_ptr<ChildProcess> DesktopSession::start(const std::vector<std::string>& argv) const {
     ChildProcessOptions options;
     options.label = fs::path(argv[0]).filename();
-    options.ownProcessGroup = ownProcessGroup;
     return std::make_unique<ChildProcess>(command(argv), ChildProcess::Environment{}, options);
 }
 
-// A private bus daemon listening on `socket`; its address once it listens.
+// The desktop `name` as `argv` runs it (with what it starts, in a process group of its own).
+void DesktopSession::startServer(const std::string& name, const std::vector<std::string>& argv) {
+    ChildProcessOptions options;
+    options.label = name;
+    options.ownProcessGroup = true;
+    server_ = std::make_unique<ChildProcess>(command(argv), ChildProcess::Environment{}, options);
+}
+
+// What `method` of `object` at `destination` on the session bus answers, as gdbus prints it.
+std::string DesktopSession::busCall(const std::string& destination, const std::string& object,
+                                    const std::string& method,
+                                    const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"gdbus",         "call", "--session", "--dest", destination,
+                                     "--object-path", object, "--method",  method};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess call(command(argv));
+    call.waitForExit(10s);
+    return call.output();
+}
+
+// A private bus daemon, once it listens on `socket`.
 std::unique_ptr<ChildProcess> DesktopSession::startBus(const std::string& socket) const {
     auto bus = start(
         {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
@@ -205,18 +223,14 @@ void DesktopSession::startKWin(int outputs) {
     // A plain copy: the installed binary carries a file capability that a container may refuse
     // to run.
     fs::copy_file("/usr/bin/kwin_wayland", bin_ + "/kwin_wayland");
-    socket_ = "glowmites-kwin";
-    auto argv = command(
+    const std::string socket = "glowmites-kwin";
+    startServer(
+        "kwin_wayland",
         {"env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
          bin_ + "/kwin_wayland", "--virtual", "--width", std::to_string(outputWidth()), "--height",
          std::to_string(outputHeight()), "--output-count", std::to_string(outputs),
-         "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities", "--socket", socket_});
-    // KWin is not yet there to be connected to.
-    std::erase(argv, "WAYLAND_DISPLAY=" + socket_);
-    ChildProcessOptions options;
-    options.label = "kwin_wayland";
-    options.ownProcessGroup = true;
-    server_ = std::make_unique<ChildProcess>(argv, ChildProcess::Environment{}, options);
+         "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities", "--socket", socket});
+    socket_ = socket;
     for (int i = 0; i < outputs; ++i)
         outputNames_.push_back("Virtual-" + std::to_string(i));
     const bool started = eventually(
@@ -239,7 +253,7 @@ void DesktopSession::startGnomeShell(int outputs) {
     buses_.push_back(startBus(runtimeDir_ + "/system_bus"));
     sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
     systemBus_ = "unix:path=" + runtimeDir_ + "/system_bus";
-    socket_ = "glowmites-gnome";
+    const std::string socket = "glowmites-gnome";
     // Its settings from a file of the session's own: without banners, which it shows over
     // full-screen windows (a session without GNOME's display manager starts with one).
     const std::string settings = root_ + "/config/glib-2.0/settings";
@@ -248,35 +262,26 @@ void DesktopSession::startGnomeShell(int outputs) {
                                          << "show-banners=false\n";
     std::vector<std::string> argv = {
         "env",      "GSETTINGS_BACKEND=keyfile", "gnome-shell", "--headless", "--wayland",
-        "--no-x11", "--wayland-display",         socket_};
+        "--no-x11", "--wayland-display",         socket};
     for (int i = 0; i < outputs; ++i) {
         argv.insert(argv.end(), {"--virtual-monitor", std::to_string(outputWidth()) + "x" +
                                                           std::to_string(outputHeight())});
     }
-    auto full = command(argv);
-    std::erase(full, "WAYLAND_DISPLAY=" + socket_);
-    ChildProcessOptions options;
-    options.label = "gnome-shell";
-    options.ownProcessGroup = true;
-    server_ = std::make_unique<ChildProcess>(full, ChildProcess::Environment{}, options);
-    const auto owned = [&](const char* name) {
-        ChildProcess query(command({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                    "--object-path", "/org/freedesktop/DBus", "--method",
-                                    "org.freedesktop.DBus.NameHasOwner", name}));
-        query.waitForExit(10s);
-        return query.output().find("true") != std::string::npos;
+    startServer("gnome-shell", argv);
+    socket_ = socket;
+    const auto owned = [&](const std::string& name) {
+        return busCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                       "org.freedesktop.DBus.NameHasOwner", {name})
+                   .find("true") != std::string::npos;
     };
     if (!eventually([&] { return owned("org.gnome.Shell.Screenshot"); }, 60s, 200ms))
         throw std::runtime_error("gnome-shell did not start: " + server_->errorOutput());
     // It starts in the overview; Escape leaves it.
     input_ = start({"glowmites-test-desktop-bus", "gnome-input"});
     const auto inOverview = [&] {
-        ChildProcess query(
-            command({"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                     "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
-                     "org.gnome.Shell", "OverviewActive"}));
-        query.waitForExit(10s);
-        return query.output().find("false") == std::string::npos;
+        return busCall("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get",
+                       {"org.gnome.Shell", "OverviewActive"})
+                   .find("false") == std::string::npos;
     };
     const bool left = eventually(
         [&] {
@@ -291,10 +296,10 @@ void DesktopSession::startGnomeShell(int outputs) {
 }
 
 void DesktopSession::startCage(int outputs) {
-    server_ = start({"env", "WLR_BACKENDS=headless",
-                     "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs), "WLR_LIBINPUT_NO_DEVICES=1",
-                     "WLR_RENDERER=pixman", "cage", "--", "glowmites-test-backdrop"},
-                    true);
+    startServer("cage",
+                {"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
+                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "cage", "--",
+                 "glowmites-test-backdrop"});
     waitForSocket();
     for (int i = 1; i <= outputs; ++i)
         outputNames_.push_back("HEADLESS-" + std::to_string(i));
@@ -311,10 +316,9 @@ void DesktopSession::startSway(int outputs) {
     out.close();
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read);
-    server_ =
-        start({"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
-               "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", config},
-              true);
+    startServer("sway",
+                {"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
+                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", config});
     waitForSocket();
     for (int i = 1; i <= outputs; ++i)
         outputNames_.push_back("HEADLESS-" + std::to_string(i));
@@ -324,10 +328,9 @@ void DesktopSession::startWeston(int outputs) {
     if (outputs != 1)
         throw std::logic_error("headless weston has one output");
     // --debug offers the screenshooter the pictures are taken with.
-    server_ = start(
-        {"weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--socket=wayland-1",
-         "--width=" + std::to_string(outputWidth()), "--height=" + std::to_string(outputHeight())},
-        true);
+    startServer("weston", {"weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+                           "--socket=wayland-1", "--width=" + std::to_string(outputWidth()),
+                           "--height=" + std::to_string(outputHeight())});
     waitForSocket();
     outputNames_.push_back("headless");
 }

@@ -69,8 +69,10 @@ class DesktopSession {
 
   private:
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv,
-                                        bool ownProcessGroup = false) const;
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv) const;
+    void startServer(const std::string& name, const std::vector<std::string>& argv);
+    std::string busCall(const std::string& destination, const std::string& object,
+                        const std::string& method, const std::vector<std::string>& args) const;
     std::unique_ptr<ChildProcess> startBus(const std::string& socket) const;
     void startKWin(int outputs);
     void startGnomeShell(int outputs);
