@@ -100,13 +100,10 @@ int kwinPicture(const std::string& output) {
         "CaptureScreen", g_variant_new("(sa{sv}h)", output.c_str(), &options, 0),
         G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 10000, fds, nullptr, nullptr, &error);
     g_object_unref(fds);  // closes our copy of the write end, so the reader sees its end
-    if (!reply) {
-        close(ends[0]);
-        reader.join();
-        fail("KWin took no picture of " + output, error);
-    }
     reader.join();
     close(ends[0]);
+    if (!reply)
+        fail("KWin took no picture of " + output, error);
     GVariant* results = g_variant_get_child_value(reply, 0);
     const std::uint32_t width = resultNumber(results, "width");
     const std::uint32_t height = resultNumber(results, "height");

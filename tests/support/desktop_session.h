@@ -29,8 +29,8 @@ struct DesktopPicture {
     Screenshot shot;
     std::vector<std::uint8_t> alpha;
 
-    // Every pixel opaque, and most of them plain black: the saver's background, where its scene
-    // has no light, rather than whatever lies behind its surface.
+    // Every pixel opaque, and a good share of them plain black: the saver's background, where
+    // its scene has no light, rather than whatever lies behind its surface.
     bool opaqueOnBlack() const;
     // What is wrong, for a failed check.
     std::string describe() const;
@@ -38,8 +38,10 @@ struct DesktopPicture {
 
 class DesktopSession {
   public:
-    // Starts the desktop with `outputs` outputs side by side, and returns once it takes clients
-    // (gnome-shell: once it has left the overview it starts in); throws when it cannot.
+    // Starts the desktop with `outputs` outputs side by side, and returns once it shows the
+    // tests' grey backdrop window full screen on its first output, as a user's desktop shows
+    // windows (gnome-shell: once it has also left the overview it starts in); throws when it
+    // cannot. cage's kiosk program is the backdrop.
     explicit DesktopSession(Desktop desktop, int outputs = 1);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
