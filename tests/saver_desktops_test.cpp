@@ -109,6 +109,19 @@ INSTANTIATE_TEST_SUITE_P(Desktops, SaverOnDesktop,
                                          DesktopCase{"Weston", Desktop::Weston, 1}),
                          nameOf);
 
+// cage ends with its last output, and the saver with it.
+TEST(SaverOnCage, SaysTheCompositorIsGoneWhenCageEndsWithItsLastOutput) {
+    const DesktopSession outer(Desktop::Sway);
+    const DesktopSession cage(Desktop::Cage, 1, &outer);
+    auto saver = cage.startSaver({"-wayland"});
+    ASSERT_TRUE(cage.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
+    const auto closed = Clock::now();
+    outer.closeWindowsOf(cage);
+    EXPECT_EQ(saver->waitForExit(within(5s)), 1);
+    EXPECT_LE(Clock::now() - closed, within(1s));
+    EXPECT_EQ(saver->errorOutput(), "glowmites: lost the connection to the Wayland compositor\n");
+}
+
 class InputOnDesktop : public testing::TestWithParam<DesktopCase> {};
 
 TEST_P(InputOnDesktop, AKeyOrAClickEndsTheSaver) {

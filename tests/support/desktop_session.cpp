@@ -104,7 +104,10 @@ std::string DesktopPicture::describe() const {
     return out.str();
 }
 
-DesktopSession::DesktopSession(Desktop desktop, int outputs) : desktop_(desktop) {
+DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSession* nestedIn)
+    : desktop_(desktop) {
+    if (nestedIn && (desktop != Desktop::Cage || nestedIn->desktop_ != Desktop::Sway))
+        throw std::logic_error("only cage runs nested, and only in sway");
     char folder[] = "/tmp/glowmites-desktop-XXXXXX";
     if (!mkdtemp(folder))
         throw std::runtime_error("cannot make the session's folder");
@@ -140,7 +143,7 @@ DesktopSession::DesktopSession(Desktop desktop, int outputs) : desktop_(desktop)
     else if (desktop_ == Desktop::GnomeShell)
         startGnomeShell(outputs);
     else if (desktop_ == Desktop::Cage)
-        startCage(outputs);
+        startCage(outputs, nestedIn);
     else
         startSway(outputs);
     // cage's one program is the backdrop.
@@ -178,6 +181,8 @@ std::vector<std::string> DesktopSession::command(const std::vector<std::string>&
         full.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_);
     if (!systemBus_.empty())
         full.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_);
+    if (!swaySocket_.empty())
+        full.push_back("SWAYSOCK=" + swaySocket_);
     full.insert(full.end(), argv.begin(), argv.end());
     return full;
 }
@@ -295,14 +300,37 @@ void DesktopSession::startGnomeShell(int outputs) {
         outputNames_.push_back(std::to_string(i));
 }
 
-void DesktopSession::startCage(int outputs) {
-    startServer("cage",
-                {"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
-                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "cage", "--",
-                 "glowmites-test-backdrop"});
+void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
+    std::vector<std::string> argv = {"env", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+    if (nestedIn) {
+        argv.insert(argv.end(),
+                    {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
+                     "WAYLAND_DISPLAY=" + nestedIn->runtimeDir_ + "/" + nestedIn->socket_});
+    } else {
+        argv.insert(argv.end(),
+                    {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)});
+    }
+    argv.insert(argv.end(), {"cage", "--", "glowmites-test-backdrop"});
+    startServer("cage", argv);
     waitForSocket();
+    // Its window would stay behind the outer session's full-screen backdrop, unshown.
+    const std::string criteria = "[pid=" + std::to_string(server_->pid()) + "]";
+    if (nestedIn && !eventually(
+                        [&] {
+                            return runCommand(nestedIn->command(
+                                       {"swaymsg", criteria, "fullscreen", "enable"})) == 0;
+                        },
+                        10s, 50ms))
+        throw std::runtime_error("the nested cage shows no window: " + server_->errorOutput());
+    const std::string outputPrefix = nestedIn ? "WL-" : "HEADLESS-";
     for (int i = 1; i <= outputs; ++i)
-        outputNames_.push_back("HEADLESS-" + std::to_string(i));
+        outputNames_.push_back(outputPrefix + std::to_string(i));
+}
+
+void DesktopSession::closeWindowsOf(const DesktopSession& nested) const {
+    const std::string criteria = "[pid=" + std::to_string(nested.server_->pid()) + "]";
+    if (runCommand(command({"swaymsg", criteria, "kill"})) != 0)
+        throw std::runtime_error("sway closed no window of " + nested.server_->label());
 }
 
 void DesktopSession::startSway(int outputs) {
@@ -320,6 +348,11 @@ void DesktopSession::startSway(int outputs) {
                 {"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
                  "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", config});
     waitForSocket();
+    if (!eventually(
+            [&] { return !(swaySocket_ = entryStartingWith(runtimeDir_, "sway-ipc.")).empty(); },
+            10s, 50ms))
+        throw std::runtime_error("sway has no IPC socket: " + server_->errorOutput());
+    swaySocket_ = runtimeDir_ + "/" + swaySocket_;
     for (int i = 1; i <= outputs; ++i)
         outputNames_.push_back("HEADLESS-" + std::to_string(i));
 }
@@ -358,7 +391,8 @@ void DesktopSession::inject(const std::string& line) const {
     ++inputsTaken_;
 }
 
-std::unique_ptr<ChildProcess> DesktopSession::startSaver(const std::vector<std::string>& args) {
+std::unique_ptr<ChildProcess> DesktopSession::startSaver(
+    const std::vector<std::string>& args) const {
     std::error_code ignored;
     fs::remove(frameLog_, ignored);
     std::vector<std::string> argv = {"env", "LD_PRELOAD=" + bin_ + "/frame-probe.so",

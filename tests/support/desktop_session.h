@@ -41,8 +41,10 @@ class DesktopSession {
     // Starts the desktop with `outputs` outputs side by side, and returns once it shows the
     // tests' grey backdrop window full screen on its first output, as a user's desktop shows
     // windows (gnome-shell: once it has also left the overview it starts in); throws when it
-    // cannot. cage's kiosk program is the backdrop.
-    explicit DesktopSession(Desktop desktop, int outputs = 1);
+    // cannot. cage's kiosk program is the backdrop. A cage `nestedIn` a sway session runs in
+    // windows there, one per output: unlike headless outputs, they go when their windows close.
+    explicit DesktopSession(Desktop desktop, int outputs = 1,
+                            const DesktopSession* nestedIn = nullptr);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -54,7 +56,7 @@ class DesktopSession {
 
     // The saver with `args` and an empty settings folder, its frames counted by the tests'
     // frame probe.
-    std::unique_ptr<ChildProcess> startSaver(const std::vector<std::string>& args);
+    std::unique_ptr<ChildProcess> startSaver(const std::vector<std::string>& args) const;
     // Waits until the saver has swapped at least `frames` frames on each of `surfaces`
     // surfaces: its own sign that it has a surface on every output, and draws there.
     bool waitForFrames(int surfaces, int frames, std::chrono::milliseconds timeout) const;
@@ -69,6 +71,9 @@ class DesktopSession {
     void pressKey() const;
     void click() const;
 
+    // sway only: closes the windows of the desktop `nested` in it, and so its outputs.
+    void closeWindowsOf(const DesktopSession& nested) const;
+
   private:
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& argv) const;
@@ -78,7 +83,7 @@ class DesktopSession {
     std::unique_ptr<ChildProcess> startBus(const std::string& socket) const;
     void startKWin(int outputs);
     void startGnomeShell(int outputs);
-    void startCage(int outputs);
+    void startCage(int outputs, const DesktopSession* nestedIn);
     void startSway(int outputs);
     void startWeston(int outputs);
     void waitForSocket();
@@ -94,6 +99,7 @@ class DesktopSession {
     std::string socket_;      // the Wayland socket's name in the runtime folder
     std::string sessionBus_;  // D-Bus addresses, where the desktop has them
     std::string systemBus_;
+    std::string swaySocket_;  // sway's IPC socket
     std::vector<std::string> outputNames_;
     bool asNobody_ = false;
     std::vector<std::unique_ptr<ChildProcess>> buses_;
