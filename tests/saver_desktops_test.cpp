@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "support/deadlines.h"
@@ -63,8 +64,10 @@ void endsOnSigterm(ChildProcess& saver) {
     const auto sent = Clock::now();
     saver.signal(SIGTERM);
     EXPECT_EQ(saver.waitForExit(within(5s)), 0);
-    EXPECT_LE(Clock::now() - sent, within(1s));
+    const auto took = std::chrono::duration<double>(Clock::now() - sent);
+    EXPECT_LE(took, within(1s));
     EXPECT_EQ(saver.errorOutput(), "");
+    std::printf("ended %.3f s after SIGTERM\n", took.count());
 }
 
 class SaverOnDesktop : public testing::TestWithParam<DesktopCase> {};
