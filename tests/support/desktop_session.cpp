@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,9 +97,13 @@ std::string DesktopPicture::describe() const {
     const auto black = std::count_if(shot.pixels.begin(), shot.pixels.end(), isBlack);
     const auto seeThrough =
         std::count_if(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a != 255; });
+    // Such as the tests' backdrop, or a desktop's own panels, seen through or past the saver.
+    const auto grey = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](const Rgb& p) {
+        return !isBlack(p) && p.red == p.green && p.green == p.blue;
+    });
     std::ostringstream out;
-    out << shot.width << "x" << shot.height << ": " << black << " black pixels, " << seeThrough
-        << " not opaque, " << shot.litColouredPixels() << " lit";
+    out << shot.width << "x" << shot.height << ": " << black << " black pixels, " << grey
+        << " grey, " << seeThrough << " not opaque, " << shot.litColouredPixels() << " lit";
     return out.str();
 }
 
@@ -259,11 +262,14 @@ void DesktopSession::startGnomeShell(int outputs) {
     sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
     systemBus_ = "unix:path=" + runtimeDir_ + "/system_bus";
     const std::string socket = "glowmites-gnome";
-    // Its settings from a file of the session's own: without banners, which it shows over
-    // full-screen windows (a session without GNOME's display manager starts with one).
+    // Its settings from a file of the session's own: no animations, which fade and zoom a new
+    // window in over what lies behind it, and no banners, which it shows over full-screen windows
+    // (a session without GNOME's display manager starts with one).
     const std::string settings = root_ + "/config/glib-2.0/settings";
     fs::create_directories(settings);
-    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/notifications]\n"
+    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\n"
+                                         << "enable-animations=false\n"
+                                         << "[org/gnome/desktop/notifications]\n"
                                          << "show-banners=false\n";
     std::vector<std::string> argv = {
         "env",      "GSETTINGS_BACKEND=keyfile", "gnome-shell", "--headless", "--wayland",
