@@ -111,6 +111,13 @@ DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSessio
     : desktop_(desktop) {
     if (nestedIn && (desktop != Desktop::Cage || nestedIn->desktop_ != Desktop::Sway))
         throw std::logic_error("only cage runs nested, and only in sway");
+    if (nestedIn) {
+        outputWidth_ = nestedIn->outputWidth_;
+        outputHeight_ = nestedIn->outputHeight_;
+    } else if (desktop == Desktop::Cage) {
+        outputWidth_ = 1280;
+        outputHeight_ = 720;
+    }
     char folder[] = "/tmp/glowmites-desktop-XXXXXX";
     if (!mkdtemp(folder))
         throw std::runtime_error("cannot make the session's folder");
@@ -411,8 +418,14 @@ std::unique_ptr<ChildProcess> DesktopSession::startSaver(
 std::map<std::string, int> DesktopSession::framesPerSurface() const {
     std::map<std::string, int> frames;
     std::ifstream log(frameLog_);
-    for (std::string surface; log >> surface;)
-        ++frames[surface];
+    for (std::string line; std::getline(log, line);) {
+        std::istringstream fields(line);
+        std::string surface;
+        int width = 0, height = 0;
+        if (fields >> surface >> width >> height && width == outputWidth() &&
+            height == outputHeight())
+            ++frames[surface];
+    }
     return frames;
 }
 

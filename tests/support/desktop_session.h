@@ -49,16 +49,17 @@ class DesktopSession {
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    // The size of each output: 640x480, or on cage the 1280x720 wlroots gives every headless
-    // output.
-    int outputWidth() const { return desktop_ == Desktop::Cage ? 1280 : 640; }
-    int outputHeight() const { return desktop_ == Desktop::Cage ? 720 : 480; }
+    // The size of each output: 640x480; on cage the 1280x720 wlroots gives every headless
+    // output, or when nested, its full-screen window's size, the outer session's output's.
+    int outputWidth() const { return outputWidth_; }
+    int outputHeight() const { return outputHeight_; }
 
     // The saver with `args` and an empty settings folder, its frames counted by the tests'
     // frame probe.
     std::unique_ptr<ChildProcess> startSaver(const std::vector<std::string>& args) const;
-    // Waits until the saver has swapped at least `frames` frames on each of `surfaces`
-    // surfaces: its own sign that it has a surface on every output, and draws there.
+    // Waits until the saver has swapped at least `frames` frames of the output's size on each of
+    // `surfaces` surfaces: its own sign that it covers every output (a window may show at
+    // another size before the desktop makes it full screen).
     bool waitForFrames(int surfaces, int frames, std::chrono::milliseconds timeout) const;
 
     // What output `index` (from 0, left to right) shows.
@@ -90,10 +91,11 @@ class DesktopSession {
     DesktopPicture westonPicture() const;
     // A line to the desktop's input tool, once it has taken it.
     void inject(const std::string& line) const;
-    // The number of frames swapped on each surface, by the frame log.
+    // The number of frames of the output's size swapped on each surface, by the frame log.
     std::map<std::string, int> framesPerSurface() const;
 
     Desktop desktop_;
+    int outputWidth_ = 640, outputHeight_ = 480;
     std::string root_;  // the session's folder, removed afterwards
     std::string runtimeDir_, home_, bin_, frameLog_;
     std::string socket_;      // the Wayland socket's name in the runtime folder
