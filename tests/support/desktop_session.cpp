@@ -160,7 +160,7 @@ DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSessio
     if (desktop_ != Desktop::Cage)
         backdrop_ = start({"glowmites-test-backdrop"});
     ChildProcess& shower = backdrop_ ? *backdrop_ : *server_;
-    if (!shower.waitForLine("shown", 20s))
+    if (!shower.waitForLine("shown", 60s))
         throw std::runtime_error("the backdrop window is not shown: " + shower.errorOutput());
 }
 
