@@ -1,0 +1,503 @@
+#include "support/desktop_session.h"
+
+#include <png.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/eventually.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A binary PPM (P6) as grim writes it, or a PAM (P7) with RGB_ALPHA tuples as the tests' bus tool
+// writes it; both with maxval 255.
+DesktopPicture parseNetpbm(const std::string& data) {
+    std::size_t at = 0;
+    const auto word = [&] {
+        while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at])))
+            ++at;
+        std::string w;
+        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
+            w += data[at++];
+        return w;
+    };
+    DesktopPicture picture;
+    int channels = 3;
+    const std::string magic = word();
+    if (magic == "P6") {
+        picture.shot.width = std::stoi(word());
+        picture.shot.height = std::stoi(word());
+        if (word() != "255")
+            throw std::runtime_error("a PPM picture of another depth");
+    } else if (magic == "P7") {
+        channels = 4;
+        for (std::string field = word(); field != "ENDHDR"; field = word()) {
+            const std::string value = word();
+            if (field == "WIDTH")
+                picture.shot.width = std::stoi(value);
+            else if (field == "HEIGHT")
+                picture.shot.height = std::stoi(value);
+            else if ((field == "DEPTH" && value != "4") || (field == "MAXVAL" && value != "255"))
+                throw std::runtime_error("a PAM picture of another depth");
+        }
+    } else {
+        throw std::runtime_error("not a picture");
+    }
+    ++at;  // the one white-space character before the pixels
+    const std::size_t count = static_cast<std::size_t>(picture.shot.width) * picture.shot.height;
+    if (data.size() < at + count * channels)
+        throw std::runtime_error("a picture cut short");
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(data.data() + at + i * channels);
+        picture.shot.pixels.push_back({p[0], p[1], p[2]});
+        picture.alpha.push_back(channels == 4 ? p[3] : 255);
+    }
+    return picture;
+}
+
+// The first entry of `folder` whose name starts with `prefix` and has no ".lock" ending.
+std::string entryStartingWith(const std::string& folder, const std::string& prefix) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with(prefix) && !name.ends_with(".lock"))
+            return name;
+    }
+    return "";
+}
+
+// The share of a picture that must be plain black. The scene's light and its glow's fringes
+// cover up to about half an output (close Tails on a large one); the grey window behind a
+// surface that let it through would leave none black.
+constexpr double blackShare = 0.25;
+
+bool isBlack(const Rgb& p) {
+    return p.red == 0 && p.green == 0 && p.blue == 0;
+}
+
+}  // namespace
+
+bool DesktopPicture::opaqueOnBlack() const {
+    const auto black = std::count_if(shot.pixels.begin(), shot.pixels.end(), isBlack);
+    return !shot.pixels.empty() &&
+           std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a == 255; }) &&
+           static_cast<double>(black) >= blackShare * static_cast<double>(shot.pixels.size());
+}
+
+std::string DesktopPicture::describe() const {
+    const auto black = std::count_if(shot.pixels.begin(), shot.pixels.end(), isBlack);
+    const auto seeThrough =
+        std::count_if(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a != 255; });
+    // Such as the tests' backdrop, or a desktop's own panels, seen through or past the saver.
+    const auto grey = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](const Rgb& p) {
+        return !isBlack(p) && p.red == p.green && p.green == p.blue;
+    });
+    std::ostringstream out;
+    out << shot.width << "x" << shot.height << ": " << black << " black pixels, " << grey
+        << " grey, " << seeThrough << " not opaque, " << shot.litColouredPixels() << " lit";
+    return out.str();
+}
+
+DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSession* nestedIn)
+    : desktop_(desktop) {
+    if (nestedIn && (desktop != Desktop::Cage || nestedIn->desktop_ != Desktop::Sway))
+        throw std::logic_error("only cage runs nested, and only in sway");
+    if (nestedIn) {
+        outputWidth_ = nestedIn->outputWidth_;
+        outputHeight_ = nestedIn->outputHeight_;
+    } else if (desktop == Desktop::Cage) {
+        outputWidth_ = 1280;
+        outputHeight_ = 720;
+    }
+    char folder[] = "/tmp/glowmites-desktop-XXXXXX";
+    if (!mkdtemp(folder))
+        throw std::runtime_error("cannot make the session's folder");
+    root_ = folder;
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    runtimeDir_ = root_ + "/runtime";
+    home_ = root_ + "/home";
+    bin_ = root_ + "/bin";
+    for (const std::string& dir : {runtimeDir_, home_, root_ + "/config", bin_})
+        fs::create_directories(dir);
+    fs::permissions(runtimeDir_, fs::perms::owner_all);
+    frameLog_ = runtimeDir_ + "/frames.log";
+    fs::copy_file(GLOWMITES_PROGRAM, bin_ + "/glowmites");
+    fs::copy_file(GLOWMITES_FRAME_PROBE, bin_ + "/frame-probe.so");
+    fs::copy_file(GLOWMITES_TEST_DESKTOP_BUS, bin_ + "/glowmites-test-desktop-bus");
+    fs::copy_file(GLOWMITES_TEST_KWIN_INPUT, bin_ + "/glowmites-test-kwin-input");
+    fs::copy_file(GLOWMITES_TEST_BACKDROP, bin_ + "/glowmites-test-backdrop");
+
+    asNobody_ = geteuid() == 0;
+    if (asNobody_) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody)
+            throw std::runtime_error("there is no user \"nobody\" to run the desktop as");
+        for (const std::string& dir : {runtimeDir_, home_, root_ + "/config"})
+            if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+                throw std::runtime_error("cannot hand " + dir + " to nobody");
+    }
+    if (desktop_ == Desktop::KWin)
+        startKWin(outputs);
+    else if (desktop_ == Desktop::Weston)
+        startWeston(outputs);
+    else if (desktop_ == Desktop::GnomeShell)
+        startGnomeShell(outputs);
+    else if (desktop_ == Desktop::Cage)
+        startCage(outputs, nestedIn);
+    else
+        startSway(outputs);
+    // cage's one program is the backdrop.
+    if (desktop_ != Desktop::Cage)
+        backdrop_ = start({"glowmites-test-backdrop"});
+    ChildProcess& shower = backdrop_ ? *backdrop_ : *server_;
+    if (!shower.waitForLine("shown", 60s))
+        throw std::runtime_error("the backdrop window is not shown: " + shower.errorOutput());
+}
+
+DesktopSession::~DesktopSession() {
+    input_.reset();
+    backdrop_.reset();
+    server_.reset();
+    buses_.clear();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::vector<std::string> DesktopSession::command(const std::vector<std::string>& argv) const {
+    std::vector<std::string> full;
+    if (asNobody_) {
+        const passwd* nobody = getpwnam("nobody");
+        full = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
+    }
+    full.insert(full.end(),
+                {"env", "-u", "DISPLAY", "-u", "XSCREENSAVER_WINDOW", "-u", "WAYLAND_DISPLAY", "-u",
+                 "DBUS_SESSION_BUS_ADDRESS", "-u", "DBUS_SYSTEM_BUS_ADDRESS", "HOME=" + home_,
+                 "XDG_RUNTIME_DIR=" + runtimeDir_, "XDG_CONFIG_HOME=" + root_ + "/config",
+                 "PATH=" + bin_ + ":/usr/bin:/bin"});
+    if (!socket_.empty())
+        full.push_back("WAYLAND_DISPLAY=" + socket_);
+    if (!sessionBus_.empty())
+        full.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_);
+    if (!systemBus_.empty())
+        full.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_);
+    if (!swaySocket_.empty())
+        full.push_back("SWAYSOCK=" + swaySocket_);
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+}
+
+std::unique_ptr<ChildProcess> DesktopSession::start(const std::vector<std::string>& argv) const {
+    ChildProcessOptions options;
+    options.label = fs::path(argv[0]).filename();
+    return std::make_unique<ChildProcess>(command(argv), ChildProcess::Environment{}, options);
+}
+
+// The desktop `name` as `argv` runs it (with what it starts, in a process group of its own).
+void DesktopSession::startServer(const std::string& name, const std::vector<std::string>& argv) {
+    ChildProcessOptions options;
+    options.label = name;
+    options.ownProcessGroup = true;
+    server_ = std::make_unique<ChildProcess>(command(argv), ChildProcess::Environment{}, options);
+}
+
+// What `method` of `object` at `destination` on the session bus answers, as gdbus prints it.
+std::string DesktopSession::busCall(const std::string& destination, const std::string& object,
+                                    const std::string& method,
+                                    const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"gdbus",         "call", "--session", "--dest", destination,
+                                     "--object-path", object, "--method",  method};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess call(command(argv));
+    call.waitForExit(10s);
+    return call.output();
+}
+
+// A private bus daemon, once it listens on `socket`.
+std::unique_ptr<ChildProcess> DesktopSession::startBus(const std::string& socket) const {
+    auto bus = start(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
+    if (!eventually([&] { return fs::exists(socket); }, 10s))
+        throw std::runtime_error("the bus daemon did not start: " + bus->errorOutput());
+    return bus;
+}
+
+void DesktopSession::startKWin(int outputs) {
+    buses_.push_back(startBus(runtimeDir_ + "/bus"));
+    sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
+    // A plain copy: the installed binary carries a file capability that a container may refuse
+    // to run.
+    fs::copy_file("/usr/bin/kwin_wayland", bin_ + "/kwin_wayland");
+    const std::string socket = "glowmites-kwin";
+    startServer(
+        "kwin_wayland",
+        {"env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+         bin_ + "/kwin_wayland", "--virtual", "--width", std::to_string(outputWidth()), "--height",
+         std::to_string(outputHeight()), "--output-count", std::to_string(outputs),
+         "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities", "--socket", socket});
+    socket_ = socket;
+    for (int i = 0; i < outputs; ++i)
+        outputNames_.push_back("Virtual-" + std::to_string(i));
+    const bool started = eventually(
+        [&] {
+            return fs::exists(runtimeDir_ + "/" + socket_) &&
+                   runCommand(command(
+                       {"glowmites-test-desktop-bus", "kwin-picture", outputNames_.back()})) == 0;
+        },
+        30s, 100ms);
+    if (!started)
+        throw std::runtime_error("kwin_wayland did not start: " + server_->errorOutput());
+    // Its fake devices stay while the tool runs, so the saver finds them when it starts.
+    input_ = start({"glowmites-test-kwin-input"});
+    if (!input_->waitForLine("ready", 10s))
+        throw std::runtime_error("KWin has no fake input: " + input_->errorOutput());
+}
+
+void DesktopSession::startGnomeShell(int outputs) {
+    buses_.push_back(startBus(runtimeDir_ + "/bus"));
+    buses_.push_back(startBus(runtimeDir_ + "/system_bus"));
+    sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
+    systemBus_ = "unix:path=" + runtimeDir_ + "/system_bus";
+    const std::string socket = "glowmites-gnome";
+    // Its settings from a file of the session's own: no animations, which fade and zoom a new
+    // window in over what lies behind it, and no banners, which it shows over full-screen windows
+    // (a session without GNOME's display manager starts with one).
+    const std::string settings = root_ + "/config/glib-2.0/settings";
+    fs::create_directories(settings);
+    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\n"
+                                         << "enable-animations=false\n"
+                                         << "[org/gnome/desktop/notifications]\n"
+                                         << "show-banners=false\n";
+    std::vector<std::string> argv = {
+        "env",      "GSETTINGS_BACKEND=keyfile", "gnome-shell", "--headless", "--wayland",
+        "--no-x11", "--wayland-display",         socket};
+    for (int i = 0; i < outputs; ++i) {
+        argv.insert(argv.end(), {"--virtual-monitor", std::to_string(outputWidth()) + "x" +
+                                                          std::to_string(outputHeight())});
+    }
+    startServer("gnome-shell", argv);
+    socket_ = socket;
+    const auto owned = [&](const std::string& name) {
+        return busCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                       "org.freedesktop.DBus.NameHasOwner", {name})
+                   .find("true") != std::string::npos;
+    };
+    if (!eventually([&] { return owned("org.gnome.Shell.Screenshot"); }, 60s, 200ms))
+        throw std::runtime_error("gnome-shell did not start: " + server_->errorOutput());
+    // It starts in the overview; Escape leaves it.
+    input_ = start({"glowmites-test-desktop-bus", "gnome-input"});
+    const auto inOverview = [&] {
+        return busCall("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get",
+                       {"org.gnome.Shell", "OverviewActive"})
+                   .find("false") == std::string::npos;
+    };
+    const bool left = eventually(
+        [&] {
+            inject("key Escape");
+            return eventually([&] { return !inOverview(); }, 2s, 100ms);
+        },
+        30s, 0ms);
+    if (!left)
+        throw std::runtime_error("gnome-shell stays in its overview: " + input_->errorOutput());
+    for (int i = 0; i < outputs; ++i)
+        outputNames_.push_back(std::to_string(i));
+}
+
+void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
+    std::vector<std::string> argv = {"env", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+    if (nestedIn) {
+        argv.insert(argv.end(),
+                    {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
+                     "WAYLAND_DISPLAY=" + nestedIn->runtimeDir_ + "/" + nestedIn->socket_});
+    } else {
+        argv.insert(argv.end(),
+                    {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)});
+    }
+    argv.insert(argv.end(), {"cage", "--", "glowmites-test-backdrop"});
+    startServer("cage", argv);
+    waitForSocket();
+    // Its window would stay behind the outer session's full-screen backdrop, unshown.
+    const std::string criteria = "[pid=" + std::to_string(server_->pid()) + "]";
+    if (nestedIn && !eventually(
+                        [&] {
+                            return runCommand(nestedIn->command(
+                                       {"swaymsg", criteria, "fullscreen", "enable"})) == 0;
+                        },
+                        10s, 50ms))
+        throw std::runtime_error("the nested cage shows no window: " + server_->errorOutput());
+    const std::string outputPrefix = nestedIn ? "WL-" : "HEADLESS-";
+    for (int i = 1; i <= outputs; ++i)
+        outputNames_.push_back(outputPrefix + std::to_string(i));
+}
+
+void DesktopSession::closeWindowsOf(const DesktopSession& nested) const {
+    const std::string criteria = "[pid=" + std::to_string(nested.server_->pid()) + "]";
+    if (runCommand(command({"swaymsg", criteria, "kill"})) != 0)
+        throw std::runtime_error("sway closed no window of " + nested.server_->label());
+}
+
+void DesktopSession::startSway(int outputs) {
+    const std::string config = root_ + "/sway.config";
+    std::ofstream out(config);
+    out << "xwayland disable\n";
+    for (int i = 0; i < outputs; ++i) {
+        out << "output HEADLESS-" << i + 1 << " mode " << outputWidth() << "x" << outputHeight()
+            << " position " << i * outputWidth() << " 0\n";
+    }
+    out.close();
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    startServer("sway",
+                {"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
+                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", config});
+    waitForSocket();
+    if (!eventually(
+            [&] { return !(swaySocket_ = entryStartingWith(runtimeDir_, "sway-ipc.")).empty(); },
+            10s, 50ms))
+        throw std::runtime_error("sway has no IPC socket: " + server_->errorOutput());
+    swaySocket_ = runtimeDir_ + "/" + swaySocket_;
+    for (int i = 1; i <= outputs; ++i)
+        outputNames_.push_back("HEADLESS-" + std::to_string(i));
+}
+
+void DesktopSession::startWeston(int outputs) {
+    if (outputs != 1)
+        throw std::logic_error("headless weston has one output");
+    // --debug offers the screenshooter the pictures are taken with.
+    startServer("weston", {"weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+                           "--socket=wayland-1", "--width=" + std::to_string(outputWidth()),
+                           "--height=" + std::to_string(outputHeight())});
+    waitForSocket();
+    outputNames_.push_back("headless");
+}
+
+void DesktopSession::waitForSocket() {
+    if (!eventually([&] { return !(socket_ = entryStartingWith(runtimeDir_, "wayland-")).empty(); },
+                    10s, 50ms))
+        throw std::runtime_error(server_->label() + " did not start: " + server_->errorOutput());
+}
+
+void DesktopSession::inject(const std::string& line) const {
+    input_->writeLine(line);
+    // One "done" per line, in order.
+    if (!eventually(
+            [&] {
+                const std::string out = input_->output();
+                std::size_t count = 0;
+                for (std::size_t at = out.find("done"); at != std::string::npos;
+                     at = out.find("done", at + 1))
+                    ++count;
+                return count > inputsTaken_;
+            },
+            10s))
+        throw std::runtime_error("the desktop took no \"" + line + "\": " + input_->errorOutput());
+    ++inputsTaken_;
+}
+
+std::unique_ptr<ChildProcess> DesktopSession::startSaver(
+    const std::vector<std::string>& args) const {
+    std::error_code ignored;
+    fs::remove(frameLog_, ignored);
+    std::vector<std::string> argv = {"env", "LD_PRELOAD=" + bin_ + "/frame-probe.so",
+                                     "GLOWMITES_FRAME_LOG=" + frameLog_,
+                                     "ASAN_OPTIONS=verify_asan_link_order=0", bin_ + "/glowmites"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return start(argv);
+}
+
+std::map<std::string, int> DesktopSession::framesPerSurface() const {
+    std::map<std::string, int> frames;
+    std::ifstream log(frameLog_);
+    for (std::string line; std::getline(log, line);) {
+        std::istringstream fields(line);
+        std::string surface;
+        int width = 0, height = 0;
+        if (fields >> surface >> width >> height && width == outputWidth() &&
+            height == outputHeight())
+            ++frames[surface];
+    }
+    return frames;
+}
+
+bool DesktopSession::waitForFrames(int surfaces, int frames,
+                                   std::chrono::milliseconds timeout) const {
+    return eventually(
+        [&] {
+            const auto counts = framesPerSurface();
+            return static_cast<int>(counts.size()) >= surfaces &&
+                   std::all_of(counts.begin(), counts.end(),
+                               [&](const auto& count) { return count.second >= frames; });
+        },
+        timeout, 50ms);
+}
+
+DesktopPicture DesktopSession::picture(int index) const {
+    const std::string& name = outputNames_.at(static_cast<std::size_t>(index));
+    std::vector<std::string> argv;
+    if (desktop_ == Desktop::KWin)
+        argv = {"glowmites-test-desktop-bus", "kwin-picture", name};
+    else if (desktop_ == Desktop::GnomeShell)
+        argv = {"glowmites-test-desktop-bus",          "gnome-picture",
+                std::to_string(index * outputWidth()), "0",
+                std::to_string(outputWidth()),         std::to_string(outputHeight())};
+    else if (desktop_ == Desktop::Weston)
+        return westonPicture();
+    else
+        argv = {"grim", "-t", "ppm", "-o", name, "-"};
+    ChildProcess shooter(command(argv));
+    if (shooter.waitForExit(20s) != 0)
+        throw std::runtime_error(argv[0] + " took no picture: " + shooter.errorOutput());
+    return parseNetpbm(shooter.output());
+}
+
+// weston's screenshooter writes a picture of the whole screen into the folder it runs in.
+DesktopPicture DesktopSession::westonPicture() const {
+    const std::string folder = home_ + "/shots";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
+    ChildProcess shooter(command({"sh", "-c", "cd \"$0\" && exec weston-screenshooter", folder}));
+    if (shooter.waitForExit(20s) != 0)
+        throw std::runtime_error("weston-screenshooter failed: " + shooter.errorOutput());
+    const std::string file = entryStartingWith(folder, "wayland-screenshot");
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (file.empty() || !png_image_begin_read_from_file(&image, (folder + "/" + file).c_str()))
+        throw std::runtime_error("weston-screenshooter wrote no picture");
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+        throw std::runtime_error("cannot decode weston's picture");
+    DesktopPicture picture;
+    picture.shot.width = static_cast<int>(image.width);
+    picture.shot.height = static_cast<int>(image.height);
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        picture.shot.pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+        picture.alpha.push_back(rgba[i + 3]);
+    }
+    return picture;
+}
+
+void DesktopSession::pressKey() const {
+    if (!takesInput())
+        throw std::logic_error("this desktop takes no injected input");
+    inject(desktop_ == Desktop::KWin ? "key" : "key a");
+}
+
+void DesktopSession::click() const {
+    if (!takesInput())
+        throw std::logic_error("this desktop takes no injected input");
+    // A pointer that was not over the saver yet comes in with a 1-pixel nudge first.
+    inject("move 1 0");
+    inject("click");
+}
