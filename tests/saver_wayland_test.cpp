@@ -342,14 +342,23 @@ INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOnSway, testing::ValuesIn(hos
 
 // ---- Without a layer shell -----------------------------------------------------------------
 
-TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
+// weston's pixman renderer blends a surface with what lies below it by the alpha of its
+// buffer, unless the surface says it is opaque: the picture must be the scene's own, opaque and
+// black where it has no light.
+TEST(SaverOnWeston, FallsBackToAnOpaqueFullScreenWindow) {
     const WaylandSession weston(Compositor::Weston);
     auto saver = weston.startSaver({"-wayland"});
     ASSERT_TRUE(showsFrames(weston)) << saver->errorOutput();
-    EXPECT_TRUE(
-        eventually([&] { return weston.screenshot().litColouredPixels() >= litPixelsOfAScene; },
-                   within(10s), 200ms))
+    Screenshot shot;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = weston.screenshot();
+            return shot.litColouredPixels() >= litPixelsOfAScene;
+        },
+        within(10s), 200ms))
         << saver->errorOutput();
+    EXPECT_EQ(shot.translucentPixels, 0);
+    EXPECT_GE(shot.blackPixels(), shot.width * shot.height / 2);
     endsOnSigterm(*saver);
 }
 

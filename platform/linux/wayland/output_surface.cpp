@@ -42,9 +42,20 @@ const xdg_toplevel_listener OutputSurface::toplevelListener = {
     .wm_capabilities = nullptr,
 };
 
+const wl_callback_listener OutputSurface::frameListener = {
+    .done =
+        [](void* data, wl_callback* callback, std::uint32_t) {
+            wl_callback_destroy(callback);
+            surfaceOf(data).frameCallback_ = nullptr;
+        },
+};
+
 OutputSurface::OutputSurface(WaylandGlobals& globals, WaylandOutput* output, SurfaceRole role,
                              ShellLayer layer)
-    : output_(output), role_(role), surface_(wl_compositor_create_surface(globals.compositor())) {
+    : compositor_(globals.compositor()),
+      output_(output),
+      role_(role),
+      surface_(wl_compositor_create_surface(compositor_)) {
     if (output_)
         scale_ = output_->place.scale;
     wl_surface_set_buffer_scale(surface_, scale_);
@@ -88,6 +99,8 @@ OutputSurface::~OutputSurface() {
     }
     if (eglWindow_)
         wl_egl_window_destroy(eglWindow_);
+    if (frameCallback_)
+        wl_callback_destroy(frameCallback_);
     if (toplevel_)
         xdg_toplevel_destroy(toplevel_);
     if (xdgSurface_)
@@ -114,6 +127,12 @@ void OutputSurface::configure(int width, int height) {
     width_ = width;
     height_ = height;
     configured_ = true;
+    // The scene's black is black: no compositor blends what lies below with the picture,
+    // whatever alpha the buffer holds.
+    wl_region* whole = wl_compositor_create_region(compositor_);
+    wl_region_add(whole, 0, 0, width_, height_);
+    wl_surface_set_opaque_region(surface_, whole);
+    wl_region_destroy(whole);
     if (eglWindow_)
         wl_egl_window_resize(eglWindow_, bufferWidth(), bufferHeight(), 0, 0);
 }
@@ -134,5 +153,16 @@ EGLSurface OutputSurface::eglSurface(EGLDisplay display, EGLConfig config) {
     eglDisplay_ = display;
     eglSurface_ = eglCreateWindowSurface(
         display, config, reinterpret_cast<EGLNativeWindowType>(eglWindow_), nullptr);
+    if (eglSurface_ == EGL_NO_SURFACE) {
+        wl_egl_window_destroy(eglWindow_);
+        eglWindow_ = nullptr;
+    }
     return eglSurface_;
+}
+
+void OutputSurface::awaitShowing() {
+    if (frameCallback_)
+        wl_callback_destroy(frameCallback_);
+    frameCallback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frameCallback_, &frameListener, this);
 }

@@ -2,7 +2,9 @@
 
 // One surface the saver shows its scene on: a layer-shell surface or a full-screen xdg-shell
 // window on one output, or a window of its own. It answers the compositor's configure before
-// its first buffer, follows its output's scale, and carries the EGL surface drawn on it.
+// its first buffer, follows its output's scale, is opaque to the compositor, and carries the
+// EGL surface drawn on it. Each picture it is given asks for a frame callback: until that comes
+// back the compositor has not shown it, so the surface is given no other.
 
 #include <EGL/egl.h>
 #include <wayland-egl.h>
@@ -41,8 +43,14 @@ class OutputSurface {
     // Follows its output's scale once the output has changed.
     void followOutput();
 
-    // The EGL surface on it, made on first use with `config`; EGL_NO_SURFACE until configured.
+    // The EGL surface on it, made on first use with `config`; EGL_NO_SURFACE until configured,
+    // or when EGL refuses one.
     EGLSurface eglSurface(EGLDisplay display, EGLConfig config);
+
+    // Whether it can take a picture now: configured, and its last one shown.
+    bool wantsPicture() const { return configured_ && !frameCallback_; }
+    // Asks for the frame callback of the picture about to be committed.
+    void awaitShowing();
 
   private:
     void configure(int width, int height);
@@ -50,13 +58,16 @@ class OutputSurface {
     static const zwlr_layer_surface_v1_listener layerListener;
     static const xdg_surface_listener xdgSurfaceListener;
     static const xdg_toplevel_listener toplevelListener;
+    static const wl_callback_listener frameListener;
 
+    wl_compositor* compositor_;
     WaylandOutput* output_;
     SurfaceRole role_;
     wl_surface* surface_;
     zwlr_layer_surface_v1* layerSurface_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
+    wl_callback* frameCallback_ = nullptr;
     wl_egl_window* eglWindow_ = nullptr;
     EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
     EGLSurface eglSurface_ = EGL_NO_SURFACE;

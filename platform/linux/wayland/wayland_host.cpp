@@ -245,18 +245,23 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
             window_->surfacesChanged();
         }
         // The run ends when the compositor has closed every surface.
-        if (saverSession.closeRequested || (surfaces_.empty() && role_ == SurfaceRole::Layer))
+        if (saverSession.closeRequested || (surfaces_.empty() && role_ != SurfaceRole::Window))
             break;
-        for (const UINT_PTR id : takeDueTimers(*window_, PeriodicTimer::Clock::now()))
-            send(WM_TIMER, id);
+        // Nothing is drawn, and the World does not step, while no surface would show a frame;
+        // the ticks missed meanwhile are dropped.
+        const bool drawing = window_->wantsFrame();
+        for (const UINT_PTR id : takeDueTimers(*window_, PeriodicTimer::Clock::now())) {
+            if (drawing)
+                send(WM_TIMER, id);
+        }
 
         if (wl_display_prepare_read(display) != 0)
             continue;  // events arrived meanwhile: handle them first
         pollfd waits[] = {{wl_display_get_fd(display), POLLIN, 0}, {stopSignals.fd(), POLLIN, 0}};
         if (wl_display_flush(display) < 0 && errno == EAGAIN)
             waits[0].events |= POLLOUT;
-        int timeout = -1;
-        if (const auto tick = nextTimerTick(*window_)) {
+        int timeout = -1;  // until a frame callback, input or a signal
+        if (const auto tick = window_->wantsFrame() ? nextTimerTick(*window_) : std::nullopt) {
             const auto wait =
                 std::chrono::ceil<std::chrono::milliseconds>(*tick - PeriodicTimer::Clock::now());
             timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
