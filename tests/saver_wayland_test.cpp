@@ -163,6 +163,15 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputOnSway,
                              return info.param.name;
                          });
 
+TEST(SaverOnSway, EndsOnInputOnAnySeat) {
+    const WaylandSession sway;
+    ASSERT_EQ(sway.swaymsg({"seat", "seat1", "fallback", "false"}), 0);
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(runCommand(sway.command(pointer({"click"}), {{"GLOWMITES_TEST_SEAT", "seat1"}})), 0);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
+}
+
 // The tool's pointer comes in over the saver, then moves by 3 and 4 pixels.
 TEST(SaverOnSway, ThePointerComingInOrJitteringIsNoInput) {
     const WaylandSession sway;
@@ -256,14 +265,19 @@ TEST(SaverOnSway, OnTheBackgroundLayerLeavesInputAlone) {
     endsOnSigterm(*saver);
 }
 
-// A surface the compositor does not show gets no frame callbacks; the saver must not wait for
-// them.
+// A surface the compositor does not show gets no frame callbacks: the saver draws nothing
+// there meanwhile, yet neither hangs nor stops, and draws again once it is shown.
 TEST(SaverOnSway, AHiddenWindowNeitherHangsNorStops) {
     const WaylandSession sway;
     auto saver = sway.startSaver({"-wayland", "-window"});
     ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "move", "scratchpad"}), 0);
+    EXPECT_TRUE(
+        eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
     std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(saver->running()) << saver->errorOutput();
+    ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "scratchpad", "show"}), 0);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
 

@@ -105,13 +105,15 @@ class WaylandHost {
         ScreenSaverProc(window_.get(), message, wParam, lParam);
     }
     std::optional<CursorPosition> originOf(wl_surface* surface) const;
+    void checkKeyboardKept();
 
     WaylandGlobals& globals_;
     const Invocation& invocation_;
     SurfaceRole role_;
     OutputSurfaces surfaces_;
     std::unique_ptr<WaylandWindow> window_;
-    std::unique_ptr<SeatInput> input_;
+    std::vector<std::unique_ptr<SeatInput>> inputs_;
+    wl_callback* keyboardCheck_ = nullptr;  // a sync after the keyboard left
     bool surfacesChanged_ = false;
 };
 
@@ -180,16 +182,41 @@ bool WaylandHost::showSurfaces() {
     saverSession.policy = !takesInput  ? InputPolicy::IgnoreInput
                           : fullScreen ? InputPolicy::CloseOnAnyInput
                                        : InputPolicy::CloseOnKey;
-    wl_seat* seat = takesInput ? globals_.bindSeat() : nullptr;
-    if (seat) {
-        input_ = std::make_unique<SeatInput>(seat, fullScreen);
-        input_->originOf = [this](wl_surface* surface) { return originOf(surface); };
-        input_->pointerArrived = [](CursorPosition at) { saverSession.cursorAtStart = at; };
-        input_->send = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!takesInput)
+        return true;
+    // Input on any seat counts.
+    for (wl_seat* seat : globals_.bindSeats()) {
+        SeatInput& input = *inputs_.emplace_back(std::make_unique<SeatInput>(seat, fullScreen));
+        input.originOf = [this](wl_surface* surface) { return originOf(surface); };
+        input.pointerArrived = [](CursorPosition at) { saverSession.cursorAtStart = at; };
+        input.send = [this](UINT message, WPARAM wParam, LPARAM lParam) {
             send(message, wParam, lParam);
         };
+        if (fullScreen)
+            input.keyboardLeft = [this] { checkKeyboardKept(); };
     }
     return true;
+}
+
+// A keyboard that left the full-screen saver's surfaces and is on none of them once the
+// compositor has sent all it had to say (focus moving between them comes as one leave and one
+// enter) was taken by another client, a locker say: the saver steps aside for it, quietly.
+void WaylandHost::checkKeyboardKept() {
+    if (keyboardCheck_)
+        return;
+    static const wl_callback_listener listener = {
+        .done =
+            [](void* data, wl_callback* callback, std::uint32_t) {
+                auto& self = *static_cast<WaylandHost*>(data);
+                wl_callback_destroy(callback);
+                self.keyboardCheck_ = nullptr;
+                if (std::any_of(self.inputs_.begin(), self.inputs_.end(),
+                                [](const auto& input) { return input->keyboardGone(); }))
+                    saverSession.closeRequested = true;
+            },
+    };
+    keyboardCheck_ = wl_display_sync(globals_.display());
+    wl_callback_add_listener(keyboardCheck_, &listener, this);
 }
 
 // Surfaces the compositor closed go. A window asked to close closes the run.
@@ -279,7 +306,9 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
         std::fputs("glowmites: lost the connection to the Wayland compositor\n", stderr);
     send(WM_DESTROY);
     window_.reset();
-    input_.reset();
+    if (keyboardCheck_)
+        wl_callback_destroy(keyboardCheck_);
+    inputs_.clear();
     surfaces_.clear();
     wl_display_flush(display);
     return status;
