@@ -211,6 +211,19 @@ TEST(SaverOnSway, RunsOnWhenAnOutputIsRemoved) {
     endsOnSigterm(*saver);
 }
 
+// Mesa's software renderer draws at most 16384 pixels across.
+TEST(SaverOnSway, RefusesOutputsWiderThanOpenGlCanDraw) {
+    const WaylandSession sway(Compositor::Sway,
+                              {"output HEADLESS-1 mode 8200x64 position 0 0",
+                               "output HEADLESS-2 mode 8200x64 position 8200 0"},
+                              2);
+    auto saver = sway.startSaver({"-wayland"});
+    EXPECT_EQ(saver->waitForExit(within(10s)), 1);
+    EXPECT_NE(saver->errorOutput().find("glowmites: the outputs span 16400x64 pixels, beyond the "),
+              std::string::npos)
+        << saver->errorOutput();
+}
+
 TEST(SaverOnSway, FollowsTheOutputScale) {
     const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 800x600 scale 2"});
     // libwayland's trace of the saver's requests shows the buffer scale it sets.

@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -82,6 +84,24 @@ SceneLayout sceneOfOutputs(WaylandGlobals& globals) {
     return layoutOf(places);
 }
 
+// Whether OpenGL can draw a scene of `layout`'s size, in a window or offscreen; says why not.
+// Beyond that Mesa's software renderer may crash.
+bool fitsOpenGl(const SceneLayout& layout) {
+    if (!glGetString(GL_VERSION))
+        return true;  // nothing is drawn
+    GLint viewport[2] = {0, 0}, renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    const int width = std::min(viewport[0], renderbuffer);
+    const int height = std::min(viewport[1], renderbuffer);
+    if (layout.pixelWidth() <= width && layout.pixelHeight() <= height)
+        return true;
+    std::fprintf(stderr,
+                 "glowmites: the outputs span %dx%d pixels, beyond the %dx%d OpenGL can draw\n",
+                 layout.pixelWidth(), layout.pixelHeight(), width, height);
+    return false;
+}
+
 class WaylandHost {
   public:
     WaylandHost(WaylandGlobals& globals, const Invocation& invocation)
@@ -94,7 +114,8 @@ class WaylandHost {
     // Shows a surface on every output (or the saver's own window) and waits until the
     // compositor has configured them all; false, having said why, when it cannot.
     bool showSurfaces();
-    // The exit status: 0 when the saver ran until it was ended, 1 when the compositor went.
+    // The exit status: 0 when the saver ran until it was ended, 1 when the compositor went or
+    // the outputs span more than OpenGL can draw.
     int run(EGLDisplay egl, StopSignals& stopSignals);
 
   private:
@@ -258,12 +279,13 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
     stopSignals.handOverToLoop();
 
     wl_display* display = globals_.display();
-    int status = 0;
-    while (!saverSession.closeRequested) {
+    const bool fits = fitsOpenGl(window_->layout());
+    bool connectionLost = false;
+    while (fits && !saverSession.closeRequested) {
         if (stopSignals.takeArrived())
             break;
         if (wl_display_dispatch_pending(display) < 0) {
-            status = 1;
+            connectionLost = true;
             break;
         }
         dropSurfaces();
@@ -298,11 +320,11 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
             continue;
         }
         if (!dispatchArrived(waits[0].revents)) {
-            status = 1;
+            connectionLost = true;
             break;
         }
     }
-    if (status == 1)
+    if (connectionLost)
         std::fputs("glowmites: lost the connection to the Wayland compositor\n", stderr);
     send(WM_DESTROY);
     window_.reset();
@@ -311,7 +333,7 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
     inputs_.clear();
     surfaces_.clear();
     wl_display_flush(display);
-    return status;
+    return fits && !connectionLost ? 0 : 1;
 }
 
 }  // namespace
