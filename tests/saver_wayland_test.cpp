@@ -163,6 +163,17 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputOnSway,
                              return info.param.name;
                          });
 
+// A keyboard that comes while the saver runs, with its key already down by the time the saver
+// takes it: that key was pressed for the saver.
+TEST(SaverOnSway, AKeyHeldOnAKeyboardThatCameLateEndsIt) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    auto keyboard = sway.start({"wtype", "-P", "a", "-s", "3000", "-p", "a"});
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
+    EXPECT_EQ(saver->errorOutput(), "");
+}
+
 TEST(SaverOnSway, EndsOnInputOnAnySeat) {
     const WaylandSession sway;
     ASSERT_EQ(sway.swaymsg({"seat", "seat1", "fallback", "false"}), 0);

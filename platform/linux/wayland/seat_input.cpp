@@ -46,8 +46,16 @@ const wl_seat_listener SeatInput::seatListener = {
 
 const wl_keyboard_listener SeatInput::keyboardListener = {
     .keymap = [](void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); },
-    .enter = [](void* data, wl_keyboard*, std::uint32_t, wl_surface*,
-                wl_array*) { inputOf(data).keyboardGone_ = false; },
+    .enter =
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) {
+            SeatInput& self = inputOf(data);
+            self.keyboardGone_ = false;
+            // A keyboard that came after the start had no key down then: a key it holds as it
+            // first comes in was pressed for the saver, before the saver could take it.
+            if (self.keyboardCameLate_ && keys->size >= sizeof(std::uint32_t))
+                self.send(WM_KEYDOWN, *static_cast<const std::uint32_t*>(keys->data), 0);
+            self.keyboardCameLate_ = false;
+        },
     .leave =
         [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
             SeatInput& self = inputOf(data);
@@ -116,6 +124,7 @@ void SeatInput::capabilities(std::uint32_t capabilities) {
     const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
     const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     if (keyboard && !keyboard_) {
+        keyboardCameLate_ = capabilitiesSeen_;
         keyboard_ = wl_seat_get_keyboard(seat_);
         wl_keyboard_add_listener(keyboard_, &keyboardListener, this);
     } else if (!keyboard && keyboard_) {
@@ -131,6 +140,7 @@ void SeatInput::capabilities(std::uint32_t capabilities) {
         pointer_ = nullptr;
         origin_.reset();
     }
+    capabilitiesSeen_ = true;
 }
 
 void SeatInput::pointerAt(wl_surface* surface, wl_fixed_t x, wl_fixed_t y, bool entering) {

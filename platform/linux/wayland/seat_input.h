@@ -2,8 +2,8 @@
 
 // The seat's keyboard and pointer as the saver window's messages: a key press, a button, a
 // wheel step and pointer motion, with positions in the compositor's logical coordinates, so
-// that motion from one output to another counts. Keys already held when the keyboard comes in
-// and the pointer entering a surface are no input. The keyboard and pointer are taken when the
+// that motion from one output to another counts. Keys already held when the saver starts and
+// the pointer entering a surface are no input. The keyboard and pointer are taken when the
 // seat gets them, also after the start (a virtual keyboard, say). It owns the seat.
 
 #include <wayland-client.h>
@@ -46,4 +46,6 @@ class SeatInput {
     std::optional<CursorPosition> origin_;  // of the surface the pointer is on
     bool pointerSeen_ = false;
     bool keyboardGone_ = false;
+    bool capabilitiesSeen_ = false;  // those the seat had at the start are known
+    bool keyboardCameLate_ = false;  // and the keyboard was not among them
 };
