@@ -50,6 +50,11 @@ const wl_callback_listener OutputSurface::frameListener = {
         },
 };
 
+const wp_fractional_scale_v1_listener OutputSurface::fractionalScaleListener = {
+    .preferred_scale = [](void* data, wp_fractional_scale_v1*,
+                          std::uint32_t scale) { surfaceOf(data).rescale(scale / 120.0); },
+};
+
 OutputSurface::OutputSurface(WaylandGlobals& globals, WaylandOutput* output, SurfaceRole role,
                              ShellLayer layer)
     : compositor_(globals.compositor()),
@@ -58,7 +63,14 @@ OutputSurface::OutputSurface(WaylandGlobals& globals, WaylandOutput* output, Sur
       surface_(wl_compositor_create_surface(compositor_)) {
     if (output_)
         scale_ = output_->place.scale;
-    wl_surface_set_buffer_scale(surface_, scale_);
+    if (globals.fractionalScales()) {
+        viewport_ = wp_viewporter_get_viewport(globals.viewporter(), surface_);
+        fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(
+            globals.fractionalScales(), surface_);
+        wp_fractional_scale_v1_add_listener(fractionalScale_, &fractionalScaleListener, this);
+    } else {
+        wl_surface_set_buffer_scale(surface_, static_cast<int>(scale_));
+    }
     if (role == SurfaceRole::Layer) {
         const bool overlay = layer == ShellLayer::Overlay;
         layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(
@@ -101,6 +113,10 @@ OutputSurface::~OutputSurface() {
         wl_egl_window_destroy(eglWindow_);
     if (frameCallback_)
         wl_callback_destroy(frameCallback_);
+    if (fractionalScale_)
+        wp_fractional_scale_v1_destroy(fractionalScale_);
+    if (viewport_)
+        wp_viewport_destroy(viewport_);
     if (toplevel_)
         xdg_toplevel_destroy(toplevel_);
     if (xdgSurface_)
@@ -127,6 +143,9 @@ void OutputSurface::configure(int width, int height) {
     width_ = width;
     height_ = height;
     configured_ = true;
+    // The buffer, at the fractional scale, fills the surface's logical size.
+    if (viewport_)
+        wp_viewport_set_destination(viewport_, width_, height_);
     // The scene's black is black: no compositor blends what lies below with the picture,
     // whatever alpha the buffer holds.
     wl_region* whole = wl_compositor_create_region(compositor_);
@@ -138,10 +157,15 @@ void OutputSurface::configure(int width, int height) {
 }
 
 void OutputSurface::followOutput() {
-    if (!output_ || output_->place.scale == scale_)
+    // With a fractional scale, the compositor says the scale of the surface itself.
+    if (!output_ || fractionalScale_ || output_->place.scale == scale_)
         return;
-    scale_ = output_->place.scale;
-    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_surface_set_buffer_scale(surface_, static_cast<int>(output_->place.scale));
+    rescale(output_->place.scale);
+}
+
+void OutputSurface::rescale(double scale) {
+    scale_ = scale;
     if (eglWindow_)
         wl_egl_window_resize(eglWindow_, bufferWidth(), bufferHeight(), 0, 0);
 }

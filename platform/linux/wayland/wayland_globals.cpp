@@ -44,6 +44,10 @@ WaylandGlobals::~WaylandGlobals() {
     }
     if (outputManager_)
         zxdg_output_manager_v1_destroy(outputManager_);
+    if (fractionalScales_)
+        wp_fractional_scale_manager_v1_destroy(fractionalScales_);
+    if (viewporter_)
+        wp_viewporter_destroy(viewporter_);
     if (windowManager_)
         xdg_wm_base_destroy(windowManager_);
     if (layerShell_)
@@ -70,6 +74,11 @@ void WaylandGlobals::global(void* data, wl_registry* registry, std::uint32_t nam
             registry, name, zxdg_output_manager_v1_interface, version, 2);
         for (WaylandOutput& output : self.outputs_)
             self.watchXdgOutput(output);
+    } else if (is(wp_fractional_scale_manager_v1_interface) && !self.fractionalScales_) {
+        self.fractionalScales_ = bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (is(wp_viewporter_interface) && !self.viewporter_) {
+        self.viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (is(wl_seat_interface)) {
         self.seats_.push_back({name, version});
     } else if (is(wl_output_interface)) {
@@ -164,8 +173,8 @@ void WaylandGlobals::described(WaylandOutput& output) {
     if (!output.hasLogicalSize) {
         const int width = output.turnedSideways ? output.modeHeight : output.modeWidth;
         const int height = output.turnedSideways ? output.modeWidth : output.modeHeight;
-        output.place.logical.width = width / output.place.scale;
-        output.place.logical.height = height / output.place.scale;
+        output.place.logical.width = static_cast<int>(width / output.place.scale);
+        output.place.logical.height = static_cast<int>(height / output.place.scale);
     }
     if (output.place.logical.width < 1 || output.place.logical.height < 1)
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The compositor's globals the saver uses, bound in one registry listener: the compositor, the
-// shells, xdg-output for where each output lies, the seat and every output, also those added
+// shells, xdg-output for where each output lies, fractional scales and viewports, the seats and
+// every output, also those added
 // and removed while the saver runs.
 
 #include <wayland-client.h>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/linux/wayland/output_layout.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -45,6 +48,11 @@ class WaylandGlobals {
     wl_compositor* compositor() const { return compositor_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     xdg_wm_base* windowManager() const { return windowManager_; }
+    // Both, or neither: a fractional scale is drawn at through a viewport.
+    wp_fractional_scale_manager_v1* fractionalScales() const {
+        return viewporter_ ? fractionalScales_ : nullptr;
+    }
+    wp_viewporter* viewporter() const { return fractionalScales_ ? viewporter_ : nullptr; }
     // Binds every seat, for the caller to own. A seat's capabilities come only once, right
     // after binding, so whoever listens binds it.
     std::vector<wl_seat*> bindSeats();
@@ -72,6 +80,8 @@ class WaylandGlobals {
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     xdg_wm_base* windowManager_ = nullptr;
     zxdg_output_manager_v1* outputManager_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
     struct SeatGlobal {
         std::uint32_t name, version;
     };
