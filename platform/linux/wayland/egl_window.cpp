@@ -56,9 +56,9 @@ EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name) {
 }
 
 // Writes alpha 1 over the picture drawn on the current surface, leaving its colours as they
-// are. Even without alpha bits in the configuration Mesa's software renderer keeps what the
-// scene's blending leaves in the buffer's fourth byte, and a compositor that reads that byte
-// (weston with pixman) would show the scene see-through.
+// are: what the scene's additive blending leaves in the alpha channel would make it see-through
+// on a compositor that reads that byte (weston with pixman), even from a buffer said to have
+// no alpha, where Mesa's software renderer keeps it too.
 void markOpaque() {
     GLboolean mask[4];
     GLfloat clearColour[4];
@@ -147,8 +147,8 @@ int WaylandWindow::choosePixelFormat(const PixelFormatRequest& request) {
     // EGL's window surfaces are always double-buffered.
     if (!request.doubleBuffer)
         return 0;
-    // With alpha bits, so that every picture can carry alpha 1 (see markOpaque); the scene
-    // itself never sees them.
+    // With alpha bits where there are such, as only then can every picture carry alpha 1 (see
+    // markOpaque); the scene itself never reads them.
     PixelFormatRequest withAlpha = request;
     withAlpha.alphaBits = withAlpha.colorBits / 3;
     if (const int format = exactPixelFormat(display_, configs_, withAlpha))

@@ -65,8 +65,7 @@ class WaylandWindow final : public WindowHandle {
 std::vector<EGLConfig> eglConfigs(EGLDisplay display);
 
 // The pixel format of `configs` (numbered from 1) that is exactly what `request` asks for: the
-// colour bits split evenly over red, green and blue, and exactly the alpha bits asked (a
-// configuration with alpha would make the scene's additive ribbons see-through on the
-// compositor), drawing desktop OpenGL into windows; 0 when there is none.
+// colour bits split evenly over red, green and blue, and exactly the alpha bits asked, drawing
+// desktop OpenGL into windows; 0 when there is none.
 int exactPixelFormat(EGLDisplay display, const std::vector<EGLConfig>& configs,
                      const PixelFormatRequest& request);

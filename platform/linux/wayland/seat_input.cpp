@@ -36,6 +36,7 @@ void release(wl_pointer* pointer) {
     else
         wl_pointer_destroy(pointer);
 }
+
 }  // namespace
 
 const wl_seat_listener SeatInput::seatListener = {
