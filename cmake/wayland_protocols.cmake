@@ -35,6 +35,10 @@ add_wayland_protocol(glowmites_wayland_protocols
 add_wayland_protocol(glowmites_wayland_protocols
   ${wayland_protocols_dir}/unstable/xdg-output/xdg-output-unstable-v1.xml)
 add_wayland_protocol(glowmites_wayland_protocols
+  ${wayland_protocols_dir}/stable/viewporter/viewporter.xml)
+add_wayland_protocol(glowmites_wayland_protocols
+  ${wayland_protocols_dir}/staging/fractional-scale/fractional-scale-v1.xml)
+add_wayland_protocol(glowmites_wayland_protocols
   ${CMAKE_SOURCE_DIR}/platform/linux/wayland/protocols/wlr-layer-shell-unstable-v1.xml)
 add_wayland_protocol(glowmites_wayland_protocols
   ${wayland_protocols_dir}/staging/ext-idle-notify/ext-idle-notify-v1.xml)

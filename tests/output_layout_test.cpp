@@ -31,6 +31,12 @@ TEST(OutputLayout, EachOutputShowsThePartOfTheSceneUnderIt) {
          2560,
          960,
          {{{0, 0, 1280, 960}, {0, 0, 640, 480}}, {{1280, 0, 1280, 960}, {0, 0, 1280, 960}}}},
+        // A 1920x1080 output at 1.5 is 1280x720 logical units, and gets 1920x1080 pixels.
+        {"a fractional scale beside a whole one",
+         {{{0, 0, 1280, 720}, 1.5}, {{1280, 0, 640, 480}, 1}},
+         2880,
+         1080,
+         {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {{1920, 0, 960, 720}, {0, 0, 640, 480}}}},
         {"overlapping outputs show the same part",
          {{{0, 0, 800, 600}, 1}, {{0, 0, 800, 600}, 1}},
          800,

@@ -163,6 +163,26 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputOnSway,
                              return info.param.name;
                          });
 
+// A keyboard that comes while the saver runs, with its key already down by the time the saver
+// takes it: that key was pressed for the saver.
+TEST(SaverOnSway, AKeyHeldOnAKeyboardThatCameLateEndsIt) {
+    const WaylandSession sway;
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    auto keyboard = sway.start({"wtype", "-P", "a", "-s", "3000", "-p", "a"});
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
+    EXPECT_EQ(saver->errorOutput(), "");
+}
+
+TEST(SaverOnSway, EndsOnInputOnAnySeat) {
+    const WaylandSession sway;
+    ASSERT_EQ(sway.swaymsg({"seat", "seat1", "fallback", "false"}), 0);
+    auto saver = sway.startSaver({"-wayland"});
+    ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
+    ASSERT_EQ(runCommand(sway.command(pointer({"click"}), {{"GLOWMITES_TEST_SEAT", "seat1"}})), 0);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
+}
+
 // The tool's pointer comes in over the saver, then moves by 3 and 4 pixels.
 TEST(SaverOnSway, ThePointerComingInOrJitteringIsNoInput) {
     const WaylandSession sway;
@@ -200,6 +220,19 @@ TEST(SaverOnSway, RunsOnWhenAnOutputIsRemoved) {
     EXPECT_TRUE(eventually(onOneSurface, within(20s))) << saver->errorOutput();
     EXPECT_TRUE(showsMoreFrames(sway)) << saver->errorOutput();
     endsOnSigterm(*saver);
+}
+
+// Mesa's software renderer draws at most 16384 pixels across.
+TEST(SaverOnSway, RefusesOutputsWiderThanOpenGlCanDraw) {
+    const WaylandSession sway(Compositor::Sway,
+                              {"output HEADLESS-1 mode 8200x64 position 0 0",
+                               "output HEADLESS-2 mode 8200x64 position 8200 0"},
+                              2);
+    auto saver = sway.startSaver({"-wayland"});
+    EXPECT_EQ(saver->waitForExit(within(10s)), 1);
+    EXPECT_NE(saver->errorOutput().find("glowmites: the outputs span 16400x64 pixels, beyond the "),
+              std::string::npos)
+        << saver->errorOutput();
 }
 
 TEST(SaverOnSway, FollowsTheOutputScale) {
@@ -256,14 +289,19 @@ TEST(SaverOnSway, OnTheBackgroundLayerLeavesInputAlone) {
     endsOnSigterm(*saver);
 }
 
-// A surface the compositor does not show gets no frame callbacks; the saver must not wait for
-// them.
+// A surface the compositor does not show gets no frame callbacks: the saver draws nothing
+// there meanwhile, yet neither hangs nor stops, and draws again once it is shown.
 TEST(SaverOnSway, AHiddenWindowNeitherHangsNorStops) {
     const WaylandSession sway;
     auto saver = sway.startSaver({"-wayland", "-window"});
     ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "move", "scratchpad"}), 0);
+    EXPECT_TRUE(
+        eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
     std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(saver->running()) << saver->errorOutput();
+    ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "scratchpad", "show"}), 0);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
 
@@ -353,14 +391,23 @@ INSTANTIATE_TEST_SUITE_P(Combined, CombinedSettingsOnSway, testing::ValuesIn(hos
 
 // ---- Without a layer shell -----------------------------------------------------------------
 
-TEST(SaverOnWeston, FallsBackToAFullScreenWindow) {
+// weston's pixman renderer blends a surface with what lies below it by the alpha of its
+// buffer, unless the surface says it is opaque: the picture must be the scene's own, opaque and
+// black where it has no light.
+TEST(SaverOnWeston, FallsBackToAnOpaqueFullScreenWindow) {
     const WaylandSession weston(Compositor::Weston);
     auto saver = weston.startSaver({"-wayland"});
     ASSERT_TRUE(showsFrames(weston)) << saver->errorOutput();
-    EXPECT_TRUE(
-        eventually([&] { return weston.screenshot().litColouredPixels() >= litPixelsOfAScene; },
-                   within(10s), 200ms))
+    Screenshot shot;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = weston.screenshot();
+            return shot.litColouredPixels() >= litPixelsOfAScene;
+        },
+        within(10s), 200ms))
         << saver->errorOutput();
+    EXPECT_EQ(shot.translucentPixels, 0);
+    EXPECT_GE(shot.blackPixels(), shot.width * shot.height / 2);
     endsOnSigterm(*saver);
 }
 

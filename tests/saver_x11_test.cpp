@@ -646,6 +646,47 @@ double turnBetween(const CameraFrame& a, const CameraFrame& b) {
     return std::atan2(sine, cosine);
 }
 
+// While its window is unmapped or fully covered the saver draws no frame, and once the window
+// shows again it draws on.
+TEST_F(SaverOnX, DrawsNothingWhileItsWindowIsNotShown) {
+    const std::string log = configHome_.path() + "/camera.log";
+    const Window host = createWindow(160, 120);
+    auto saver = startSaver({"/p", hexId(host)}, cameraProbeLoggingTo(log));
+    const auto framesLogged = [&] { return readCameraLog(log).size(); };
+    const auto drawsOn = [&] {
+        const std::size_t before = framesLogged();
+        return eventually([&] { return framesLogged() > before; }, within(5s));
+    };
+    // A frame under way when the window went may still come; then none.
+    const auto holdsStill = [&](std::chrono::milliseconds period) {
+        const std::size_t before = framesLogged();
+        std::this_thread::sleep_for(period);
+        return framesLogged() == before;
+    };
+    ASSERT_TRUE(drawsOn()) << saver->errorOutput();
+    Window cover = None;
+    const struct {
+        const char* name;
+        std::function<void()> hide, show;
+    } ways[] = {
+        {"unmapped", [&] { XUnmapWindow(display_, host); }, [&] { XMapWindow(display_, host); }},
+        {"covered", [&] { cover = createWindow(320, 240); },
+         [&] { XDestroyWindow(display_, cover); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.hide();
+        XSync(display_, False);
+        EXPECT_TRUE(eventually([&] { return holdsStill(300ms); }, within(5s)));
+        EXPECT_TRUE(holdsStill(1s));
+        way.show();
+        XSync(display_, False);
+        EXPECT_TRUE(drawsOn()) << saver->errorOutput();
+    }
+    saver->signal(SIGTERM);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
+}
+
 TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASecond) {
     // Every event is matrix mode, whose camera turns 0.7 radians per second stepped, so each
     // frame's turn tells how far it stepped. A tick that comes late because the saver was

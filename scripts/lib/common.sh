@@ -32,17 +32,17 @@ build_packages=(build-essential cmake pkg-config libgl-dev libglu1-mesa-dev libo
 # checks it with lintian; the registry file reader is fuzzed with clang's libFuzzer; the
 # registry's name matching is tested under a Turkish locale built from the locales package's
 # sources; XScreenSaver's daemon hosts the saver in the tests of its list and preview; headless
-# sway (with grim for screenshots, wtype for keys and swayidle as the idle daemon), weston, KWin
-# (about 180 MB), gnome-shell with mutter (about 370 MB) and cage host the Wayland saver, with
-# private D-Bus daemons where a desktop needs its buses.
+# sway (with grim for screenshots, wtype for keys, swayidle as the idle daemon and swaylock as
+# the locker), weston, KWin (about 180 MB), gnome-shell with mutter (about 370 MB) and cage host
+# the Wayland saver, with private D-Bus daemons where a desktop needs its buses.
 test_packages=(googletest libgtest-dev xvfb libgl1-mesa-dri xdotool x11-apps libxfixes-dev
                libxdamage-dev dpkg-dev file lintian binutils-mingw-w64-x86-64
                gcc-mingw-w64-x86-64-win32 clang libclang-rt-14-dev locales xscreensaver
-               x11-utils sway weston grim wtype swayidle dbus-daemon kwin-wayland gnome-shell
-               cage)
+               x11-utils sway weston grim wtype swayidle dbus-daemon swaylock kwin-wayland
+               gnome-shell cage)
 bench_packages=(libbenchmark-dev)
 # The whole-saver benchmark runs the saver on a private X server, and on headless sway.
-saver_bench_packages=(xvfb libgl1-mesa-dri sway)
+saver_bench_packages=(xvfb libgl1-mesa-dri sway swaylock)
 
 # What the Windows cross build needs, and what its tests under Wine need.
 windows_build_packages=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)

@@ -89,6 +89,12 @@ int Screenshot::litPixels() const {
     }));
 }
 
+int Screenshot::blackPixels() const {
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](const Rgb& p) {
+        return p.red == 0 && p.green == 0 && p.blue == 0;
+    }));
+}
+
 Screenshot takeScreenshot(const std::string& display, unsigned long window) {
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", window);

@@ -6,6 +6,7 @@
 //   glowmites-test-pointer click        ... then the left button goes down and up
 //   glowmites-test-pointer wheel        ... then the wheel turns one step
 //
+// The pointer is on the compositor's first seat, or on the seat named by GLOWMITES_TEST_SEAT.
 // A new pointer reaches the clients only after a moment (they bind it when the seat says it
 // has one), as does its entering a surface; so the tool waits before each step.
 
@@ -26,10 +27,24 @@ namespace {
 wl_seat* seat = nullptr;
 zwlr_virtual_pointer_manager_v1* manager = nullptr;
 
+// Takes the seat named `data` (any seat, when null).
+const wl_seat_listener seatListener = {
+    .capabilities = [](void*, wl_seat*, std::uint32_t) {},
+    .name =
+        [](void* data, wl_seat* named, const char* name) {
+            const char* wanted = static_cast<const char*>(data);
+            if (!seat && (!wanted || std::strcmp(wanted, name) == 0))
+                seat = named;
+        },
+};
+
 void global(void*, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t) {
-    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat)
-        seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+        auto* offered =
+            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 2));
+        wl_seat_add_listener(offered, &seatListener, std::getenv("GLOWMITES_TEST_SEAT"));
+    }
     if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
         manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
@@ -59,6 +74,11 @@ int main(int argc, char** argv) {
     const wl_registry_listener listener = {global, globalRemove};
     wl_registry_add_listener(registry, &listener, nullptr);
     wl_display_roundtrip(display);
+    wl_display_roundtrip(display);  // the seats' names
+    if (!seat) {
+        std::fputs("glowmites-test-pointer: no such seat\n", stderr);
+        return 1;
+    }
     if (!manager) {
         std::fputs("glowmites-test-pointer: the compositor has no virtual pointers\n", stderr);
         return 1;

@@ -50,15 +50,19 @@ Screenshot readPng(const std::string& path) {
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         throw std::runtime_error("cannot read " + path);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    // With its alpha as the compositor left it: the screen's own pixels, not blended.
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
         throw std::runtime_error("cannot decode " + path);
     Screenshot shot;
     shot.width = static_cast<int>(image.width);
     shot.height = static_cast<int>(image.height);
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-        shot.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        shot.pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
+        if (rgba[i + 3] != 255)
+            ++shot.translucentPixels;
+    }
     return shot;
 }
 

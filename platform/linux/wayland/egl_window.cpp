@@ -2,6 +2,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -52,6 +53,26 @@ EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name) {
     EGLint value = 0;
     eglGetConfigAttrib(display, config, name, &value);
     return value;
+}
+
+// Writes alpha 1 over the picture drawn on the current surface, leaving its colours as they
+// are: what the scene's additive blending leaves in the alpha channel would make it see-through
+// on a compositor that reads that byte (weston with pixman), even from a buffer said to have
+// no alpha, where Mesa's software renderer keeps it too.
+void markOpaque() {
+    GLboolean mask[4];
+    GLfloat clearColour[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 struct EglContext final : GLContextHandle {
@@ -126,6 +147,12 @@ int WaylandWindow::choosePixelFormat(const PixelFormatRequest& request) {
     // EGL's window surfaces are always double-buffered.
     if (!request.doubleBuffer)
         return 0;
+    // With alpha bits where there are such, as only then can every picture carry alpha 1 (see
+    // markOpaque); the scene itself never reads them.
+    PixelFormatRequest withAlpha = request;
+    withAlpha.alphaBits = withAlpha.colorBits / 3;
+    if (const int format = exactPixelFormat(display_, configs_, withAlpha))
+        return format;
     return exactPixelFormat(display_, configs_, request);
 }
 
@@ -167,7 +194,14 @@ bool WaylandWindow::makeOffscreenBuffer() {
     gl.bindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
     gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                colourBuffer_);
-    return gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        return true;
+    // Not kept: the next frame tries again rather than draw into a buffer that takes nothing.
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.deleteFramebuffers(1, &frameBuffer_);
+    gl.deleteRenderbuffers(1, &colourBuffer_);
+    frameBuffer_ = colourBuffer_ = 0;
+    return false;
 }
 
 bool WaylandWindow::drawWith(EGLContext context) {
@@ -203,7 +237,14 @@ void WaylandWindow::surfacesChanged() {
         drawWith(context_);
 }
 
+bool WaylandWindow::wantsFrame() const {
+    return std::any_of(surfaces_.begin(), surfaces_.end(),
+                       [](const auto& surface) { return surface->wantsPicture(); });
+}
+
 void WaylandWindow::copyTo(OutputSurface& output) {
+    if (!output.wantsPicture())
+        return;
     const EGLSurface surface = output.eglSurface(display_, config_);
     if (surface == EGL_NO_SURFACE || !eglMakeCurrent(display_, surface, surface, context_))
         return;
@@ -226,6 +267,8 @@ void WaylandWindow::copyTo(OutputSurface& output) {
                        part.target.x, bufferHeight - part.target.y - part.target.height,
                        part.target.x + part.target.width, bufferHeight - part.target.y,
                        GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    markOpaque();
+    output.awaitShowing();
     eglSwapBuffers(display_, surface);
 }
 
@@ -234,6 +277,8 @@ bool WaylandWindow::swapBuffers() {
         return false;
     if (drawnOn_) {
         eglSwapInterval(display_, 0);  // see copyTo
+        markOpaque();
+        drawnOn_->awaitShowing();
         eglSwapBuffers(display_, drawnOn_->eglSurface(display_, config_));
     } else if (frameBuffer_) {
         for (const auto& output : surfaces_)

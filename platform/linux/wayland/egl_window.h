@@ -3,7 +3,8 @@
 // The saver window on Wayland: one window for the system's code, shown on every surface the
 // host keeps, through one EGL context. Where one surface shows the whole scene the saver draws
 // straight into it; otherwise it draws into an offscreen frame buffer the size of the scene,
-// whose part under each surface is copied there at every swap.
+// whose part under each surface is copied there at every swap. A surface whose last picture the
+// compositor has not shown yet is passed over; while none would take one, no frame is drawn.
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
@@ -36,6 +37,8 @@ class WaylandWindow final : public WindowHandle {
     // Surfaces came, went or changed size since the last frame: the next one is drawn where
     // they now ask for.
     void surfacesChanged();
+    // Whether any surface would show a frame drawn now.
+    bool wantsFrame() const;
 
     EGLDisplay display() const { return display_; }
     EGLConfig config() const { return config_; }
@@ -62,8 +65,7 @@ class WaylandWindow final : public WindowHandle {
 std::vector<EGLConfig> eglConfigs(EGLDisplay display);
 
 // The pixel format of `configs` (numbered from 1) that is exactly what `request` asks for: the
-// colour bits split evenly over red, green and blue, and exactly the alpha bits asked (a
-// configuration with alpha would make the scene's additive ribbons see-through on the
-// compositor), drawing desktop OpenGL into windows; 0 when there is none.
+// colour bits split evenly over red, green and blue, and exactly the alpha bits asked, drawing
+// desktop OpenGL into windows; 0 when there is none.
 int exactPixelFormat(EGLDisplay display, const std::vector<EGLConfig>& configs,
                      const PixelFormatRequest& request);

@@ -1,6 +1,7 @@
 #include "platform/linux/wayland/output_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -14,8 +15,11 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-Rect scaled(const Rect& r, int scale) {
-    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+// Each edge to its nearest pixel, so that neighbouring rectangles still meet.
+Rect scaled(const Rect& r, double scale) {
+    const int left = pixelsOf(r.x, scale), top = pixelsOf(r.y, scale);
+    return {left, top, pixelsOf(r.x + r.width, scale) - left,
+            pixelsOf(r.y + r.height, scale) - top};
 }
 
 // The largest rectangle of the scene's shape that fits in `width`×`height`, centred.
@@ -31,6 +35,10 @@ Rect fitted(int sceneWidth, int sceneHeight, int width, int height) {
 }
 
 }  // namespace
+
+int pixelsOf(int length, double scale) {
+    return static_cast<int>(std::lround(length * scale));
+}
 
 SceneLayout layoutOf(const std::vector<OutputPlace>& outputs) {
     SceneLayout layout;
@@ -48,8 +56,8 @@ SceneLayout layoutOf(const std::vector<OutputPlace>& outputs) {
 }
 
 OutputPart partOf(const SceneLayout& layout, const OutputPlace& output) {
-    const int outputWidth = output.logical.width * output.scale;
-    const int outputHeight = output.logical.height * output.scale;
+    const int outputWidth = pixelsOf(output.logical.width, output.scale);
+    const int outputHeight = pixelsOf(output.logical.height, output.scale);
     const Rect shared = intersection(layout.logical, output.logical);
     if (shared.width == 0) {
         return {{0, 0, layout.pixelWidth(), layout.pixelHeight()},

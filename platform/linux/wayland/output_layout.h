@@ -18,18 +18,22 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// An output where the compositor puts it, in logical coordinates, and its buffer scale.
+// An output where the compositor puts it, in logical coordinates, and its pixels per logical
+// unit: a whole buffer scale, or a fractional one (1.5, say) where the compositor offers it.
 struct OutputPlace {
     Rect logical;
-    int scale = 1;
+    double scale = 1;
 };
 
-struct SceneLayout {
-    Rect logical;   // the outputs' bounding box
-    int scale = 1;  // scene pixels per logical unit
+// `length` logical units in pixels at `scale`, to the nearest pixel.
+int pixelsOf(int length, double scale);
 
-    int pixelWidth() const { return logical.width * scale; }
-    int pixelHeight() const { return logical.height * scale; }
+struct SceneLayout {
+    Rect logical;      // the outputs' bounding box
+    double scale = 1;  // scene pixels per logical unit
+
+    int pixelWidth() const { return pixelsOf(logical.width, scale); }
+    int pixelHeight() const { return pixelsOf(logical.height, scale); }
 };
 
 // What one output shows: `source`, in scene pixels, drawn over `target`, in the output's buffer

@@ -42,12 +42,35 @@ const xdg_toplevel_listener OutputSurface::toplevelListener = {
     .wm_capabilities = nullptr,
 };
 
+const wl_callback_listener OutputSurface::frameListener = {
+    .done =
+        [](void* data, wl_callback* callback, std::uint32_t) {
+            wl_callback_destroy(callback);
+            surfaceOf(data).frameCallback_ = nullptr;
+        },
+};
+
+const wp_fractional_scale_v1_listener OutputSurface::fractionalScaleListener = {
+    .preferred_scale = [](void* data, wp_fractional_scale_v1*,
+                          std::uint32_t scale) { surfaceOf(data).rescale(scale / 120.0); },
+};
+
 OutputSurface::OutputSurface(WaylandGlobals& globals, WaylandOutput* output, SurfaceRole role,
                              ShellLayer layer)
-    : output_(output), role_(role), surface_(wl_compositor_create_surface(globals.compositor())) {
+    : compositor_(globals.compositor()),
+      output_(output),
+      role_(role),
+      surface_(wl_compositor_create_surface(compositor_)) {
     if (output_)
         scale_ = output_->place.scale;
-    wl_surface_set_buffer_scale(surface_, scale_);
+    if (globals.fractionalScales()) {
+        viewport_ = wp_viewporter_get_viewport(globals.viewporter(), surface_);
+        fractionalScale_ = wp_fractional_scale_manager_v1_get_fractional_scale(
+            globals.fractionalScales(), surface_);
+        wp_fractional_scale_v1_add_listener(fractionalScale_, &fractionalScaleListener, this);
+    } else {
+        wl_surface_set_buffer_scale(surface_, static_cast<int>(scale_));
+    }
     if (role == SurfaceRole::Layer) {
         const bool overlay = layer == ShellLayer::Overlay;
         layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(
@@ -88,6 +111,12 @@ OutputSurface::~OutputSurface() {
     }
     if (eglWindow_)
         wl_egl_window_destroy(eglWindow_);
+    if (frameCallback_)
+        wl_callback_destroy(frameCallback_);
+    if (fractionalScale_)
+        wp_fractional_scale_v1_destroy(fractionalScale_);
+    if (viewport_)
+        wp_viewport_destroy(viewport_);
     if (toplevel_)
         xdg_toplevel_destroy(toplevel_);
     if (xdgSurface_)
@@ -114,15 +143,29 @@ void OutputSurface::configure(int width, int height) {
     width_ = width;
     height_ = height;
     configured_ = true;
+    // The buffer, at the fractional scale, fills the surface's logical size.
+    if (viewport_)
+        wp_viewport_set_destination(viewport_, width_, height_);
+    // The scene's black is black: no compositor blends what lies below with the picture,
+    // whatever alpha the buffer holds.
+    wl_region* whole = wl_compositor_create_region(compositor_);
+    wl_region_add(whole, 0, 0, width_, height_);
+    wl_surface_set_opaque_region(surface_, whole);
+    wl_region_destroy(whole);
     if (eglWindow_)
         wl_egl_window_resize(eglWindow_, bufferWidth(), bufferHeight(), 0, 0);
 }
 
 void OutputSurface::followOutput() {
-    if (!output_ || output_->place.scale == scale_)
+    // With a fractional scale, the compositor says the scale of the surface itself.
+    if (!output_ || fractionalScale_ || output_->place.scale == scale_)
         return;
-    scale_ = output_->place.scale;
-    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_surface_set_buffer_scale(surface_, static_cast<int>(output_->place.scale));
+    rescale(output_->place.scale);
+}
+
+void OutputSurface::rescale(double scale) {
+    scale_ = scale;
     if (eglWindow_)
         wl_egl_window_resize(eglWindow_, bufferWidth(), bufferHeight(), 0, 0);
 }
@@ -134,5 +177,16 @@ EGLSurface OutputSurface::eglSurface(EGLDisplay display, EGLConfig config) {
     eglDisplay_ = display;
     eglSurface_ = eglCreateWindowSurface(
         display, config, reinterpret_cast<EGLNativeWindowType>(eglWindow_), nullptr);
+    if (eglSurface_ == EGL_NO_SURFACE) {
+        wl_egl_window_destroy(eglWindow_);
+        eglWindow_ = nullptr;
+    }
     return eglSurface_;
+}
+
+void OutputSurface::awaitShowing() {
+    if (frameCallback_)
+        wl_callback_destroy(frameCallback_);
+    frameCallback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frameCallback_, &frameListener, this);
 }

@@ -2,7 +2,10 @@
 
 // One surface the saver shows its scene on: a layer-shell surface or a full-screen xdg-shell
 // window on one output, or a window of its own. It answers the compositor's configure before
-// its first buffer, follows its output's scale, and carries the EGL surface drawn on it.
+// its first buffer, follows its output's scale (the fractional one through a viewport, where
+// the compositor offers both), is opaque to the compositor, and carries the
+// EGL surface drawn on it. Each picture it is given asks for a frame callback: until that comes
+// back the compositor has not shown it, so the surface is given no other.
 
 #include <EGL/egl.h>
 #include <wayland-egl.h>
@@ -35,33 +38,46 @@ class OutputSurface {
 
     // Where it shows the scene, in logical coordinates, and its buffer scale.
     OutputPlace place() const;
-    int bufferWidth() const { return width_ * scale_; }
-    int bufferHeight() const { return height_ * scale_; }
+    int bufferWidth() const { return pixelsOf(width_, scale_); }
+    int bufferHeight() const { return pixelsOf(height_, scale_); }
 
     // Follows its output's scale once the output has changed.
     void followOutput();
 
-    // The EGL surface on it, made on first use with `config`; EGL_NO_SURFACE until configured.
+    // The EGL surface on it, made on first use with `config`; EGL_NO_SURFACE until configured,
+    // or when EGL refuses one.
     EGLSurface eglSurface(EGLDisplay display, EGLConfig config);
+
+    // Whether it can take a picture now: configured, and its last one shown.
+    bool wantsPicture() const { return configured_ && !frameCallback_; }
+    // Asks for the frame callback of the picture about to be committed.
+    void awaitShowing();
 
   private:
     void configure(int width, int height);
+    void rescale(double scale);
 
     static const zwlr_layer_surface_v1_listener layerListener;
     static const xdg_surface_listener xdgSurfaceListener;
     static const xdg_toplevel_listener toplevelListener;
+    static const wl_callback_listener frameListener;
+    static const wp_fractional_scale_v1_listener fractionalScaleListener;
 
+    wl_compositor* compositor_;
     WaylandOutput* output_;
     SurfaceRole role_;
     wl_surface* surface_;
     zwlr_layer_surface_v1* layerSurface_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    wp_fractional_scale_v1* fractionalScale_ = nullptr;
+    wl_callback* frameCallback_ = nullptr;
     wl_egl_window* eglWindow_ = nullptr;
     EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
     EGLSurface eglSurface_ = EGL_NO_SURFACE;
     int width_ = 0, height_ = 0;  // logical
-    int scale_ = 1;
+    double scale_ = 1;
     // A window's size as the next xdg_surface.configure makes it.
     int pendingWidth_ = 0, pendingHeight_ = 0;
     bool configured_ = false;

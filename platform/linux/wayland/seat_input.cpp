@@ -22,6 +22,21 @@ UINT buttonMessage(std::uint32_t button) {
     }
 }
 
+// From version 3 (keyboards and pointers) and 5 (seats) the compositor drops its side too.
+void release(wl_keyboard* keyboard) {
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard);
+    else
+        wl_keyboard_destroy(keyboard);
+}
+
+void release(wl_pointer* pointer) {
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(pointer);
+    else
+        wl_pointer_destroy(pointer);
+}
+
 }  // namespace
 
 const wl_seat_listener SeatInput::seatListener = {
@@ -32,8 +47,23 @@ const wl_seat_listener SeatInput::seatListener = {
 
 const wl_keyboard_listener SeatInput::keyboardListener = {
     .keymap = [](void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); },
-    .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-    .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    .enter =
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) {
+            SeatInput& self = inputOf(data);
+            self.keyboardGone_ = false;
+            // A keyboard that came after the start had no key down then: a key it holds as it
+            // first comes in was pressed for the saver, before the saver could take it.
+            if (self.keyboardCameLate_ && keys->size >= sizeof(std::uint32_t))
+                self.send(WM_KEYDOWN, *static_cast<const std::uint32_t*>(keys->data), 0);
+            self.keyboardCameLate_ = false;
+        },
+    .leave =
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+            SeatInput& self = inputOf(data);
+            self.keyboardGone_ = true;
+            if (self.keyboardLeft)
+                self.keyboardLeft();
+        },
     .key =
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
            std::uint32_t state) {
@@ -82,29 +112,36 @@ SeatInput::SeatInput(wl_seat* seat, bool hideCursor) : seat_(seat), hideCursor_(
 
 SeatInput::~SeatInput() {
     if (keyboard_)
-        wl_keyboard_destroy(keyboard_);
+        release(keyboard_);
     if (pointer_)
-        wl_pointer_destroy(pointer_);
+        release(pointer_);
+    if (wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION)
+        wl_seat_release(seat_);
+    else
+        wl_seat_destroy(seat_);
 }
 
 void SeatInput::capabilities(std::uint32_t capabilities) {
     const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
     const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     if (keyboard && !keyboard_) {
+        keyboardCameLate_ = capabilitiesSeen_;
         keyboard_ = wl_seat_get_keyboard(seat_);
         wl_keyboard_add_listener(keyboard_, &keyboardListener, this);
     } else if (!keyboard && keyboard_) {
-        wl_keyboard_destroy(keyboard_);
+        release(keyboard_);
         keyboard_ = nullptr;
+        keyboardGone_ = false;  // unplugged, not taken
     }
     if (pointer && !pointer_) {
         pointer_ = wl_seat_get_pointer(seat_);
         wl_pointer_add_listener(pointer_, &pointerListener, this);
     } else if (!pointer && pointer_) {
-        wl_pointer_destroy(pointer_);
+        release(pointer_);
         pointer_ = nullptr;
         origin_.reset();
     }
+    capabilitiesSeen_ = true;
 }
 
 void SeatInput::pointerAt(wl_surface* surface, wl_fixed_t x, wl_fixed_t y, bool entering) {

@@ -2,9 +2,9 @@
 
 // The seat's keyboard and pointer as the saver window's messages: a key press, a button, a
 // wheel step and pointer motion, with positions in the compositor's logical coordinates, so
-// that motion from one output to another counts. Keys already held when the keyboard comes in
-// and the pointer entering a surface are no input. The keyboard and pointer are taken when the
-// seat gets them, also after the start (a virtual keyboard, say).
+// that motion from one output to another counts. Keys already held when the saver starts and
+// the pointer entering a surface are no input. The keyboard and pointer are taken when the
+// seat gets them, also after the start (a virtual keyboard, say). It owns the seat.
 
 #include <wayland-client.h>
 
@@ -27,6 +27,10 @@ class SeatInput {
     // The pointer's first position over the saver's surfaces.
     std::function<void(CursorPosition)> pointerArrived;
     std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> send;
+    // The keyboard left the saver's surfaces (it may come back at once, to another of them).
+    std::function<void()> keyboardLeft;
+    // Whether the keyboard left the saver's surfaces and has not come back.
+    bool keyboardGone() const { return keyboardGone_; }
 
   private:
     static const wl_seat_listener seatListener;
@@ -41,4 +45,7 @@ class SeatInput {
     wl_pointer* pointer_ = nullptr;
     std::optional<CursorPosition> origin_;  // of the surface the pointer is on
     bool pointerSeen_ = false;
+    bool keyboardGone_ = false;
+    bool capabilitiesSeen_ = false;  // those the seat had at the start are known
+    bool keyboardCameLate_ = false;  // and the keyboard was not among them
 };

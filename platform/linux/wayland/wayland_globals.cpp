@@ -16,6 +16,14 @@ void ping(void*, xdg_wm_base* windowManager, std::uint32_t serial) {
 }
 const xdg_wm_base_listener windowManagerListener = {ping};
 
+// Version 3 lets the compositor drop its side of the object too.
+void releaseOutput(wl_output* output) {
+    if (wl_output_get_version(output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(output);
+    else
+        wl_output_destroy(output);
+}
+
 WaylandOutput& outputOf(void* data) {
     return *static_cast<WaylandOutput*>(data);
 }
@@ -32,12 +40,14 @@ WaylandGlobals::~WaylandGlobals() {
     for (WaylandOutput& output : outputs_) {
         if (output.xdgOutput)
             zxdg_output_v1_destroy(output.xdgOutput);
-        wl_output_destroy(output.output);
+        releaseOutput(output.output);
     }
-    if (seat_)
-        wl_seat_destroy(seat_);
     if (outputManager_)
         zxdg_output_manager_v1_destroy(outputManager_);
+    if (fractionalScales_)
+        wp_fractional_scale_manager_v1_destroy(fractionalScales_);
+    if (viewporter_)
+        wp_viewporter_destroy(viewporter_);
     if (windowManager_)
         xdg_wm_base_destroy(windowManager_);
     if (layerShell_)
@@ -64,18 +74,23 @@ void WaylandGlobals::global(void* data, wl_registry* registry, std::uint32_t nam
             registry, name, zxdg_output_manager_v1_interface, version, 2);
         for (WaylandOutput& output : self.outputs_)
             self.watchXdgOutput(output);
-    } else if (is(wl_seat_interface) && !self.seatName_) {
-        self.seatName_ = name;
-        self.seatVersion_ = version;
+    } else if (is(wp_fractional_scale_manager_v1_interface) && !self.fractionalScales_) {
+        self.fractionalScales_ = bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (is(wp_viewporter_interface) && !self.viewporter_) {
+        self.viewporter_ = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (is(wl_seat_interface)) {
+        self.seats_.push_back({name, version});
     } else if (is(wl_output_interface)) {
         self.addOutput(name, version);
     }
 }
 
-wl_seat* WaylandGlobals::bindSeat() {
-    if (!seat_ && seatName_)
-        seat_ = bind<wl_seat>(registry_, seatName_, wl_seat_interface, seatVersion_, 5);
-    return seat_;
+std::vector<wl_seat*> WaylandGlobals::bindSeats() {
+    std::vector<wl_seat*> seats;
+    for (const SeatGlobal& seat : seats_)
+        seats.push_back(bind<wl_seat>(registry_, seat.name, wl_seat_interface, seat.version, 5));
+    return seats;
 }
 
 void WaylandGlobals::globalRemove(void* data, wl_registry*, std::uint32_t name) {
@@ -88,7 +103,7 @@ void WaylandGlobals::globalRemove(void* data, wl_registry*, std::uint32_t name) 
         self.onOutputGone(*gone);
     if (gone->xdgOutput)
         zxdg_output_v1_destroy(gone->xdgOutput);
-    wl_output_destroy(gone->output);
+    releaseOutput(gone->output);
     self.outputs_.erase(gone);
 }
 
@@ -98,8 +113,12 @@ void WaylandGlobals::addOutput(std::uint32_t name, std::uint32_t version) {
     output.globalName = name;
     output.output = bind<wl_output>(registry_, name, wl_output_interface, version, 3);
     static const wl_output_listener listener = {
-        .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                       std::int32_t, const char*, const char*, std::int32_t) {},
+        .geometry =
+            [](void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+               std::int32_t, const char*, const char*, std::int32_t transform) {
+                // A quarter turn swaps the mode's width and height on the desktop.
+                outputOf(data).turnedSideways = transform % 2 == 1;
+            },
         .mode =
             [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
                std::int32_t) {
@@ -108,7 +127,11 @@ void WaylandGlobals::addOutput(std::uint32_t name, std::uint32_t version) {
                     outputOf(data).modeHeight = height;
                 }
             },
-        .done = [](void* data, wl_output*) { outputOf(data).globals->described(outputOf(data)); },
+        .done =
+            [](void* data, wl_output*) {
+                outputOf(data).described = true;
+                outputOf(data).globals->described(outputOf(data));
+            },
         .scale = [](void* data, wl_output*,
                     std::int32_t factor) { outputOf(data).place.scale = std::max(factor, 1); },
         .name = [](void*, wl_output*, const char*) {},
@@ -133,7 +156,12 @@ void WaylandGlobals::watchXdgOutput(WaylandOutput& output) {
                 outputOf(data).place.logical.height = height;
                 outputOf(data).hasLogicalSize = true;
             },
-        .done = [](void*, zxdg_output_v1*) {},
+        // Version 1 and 2 compositors may change the logical place alone, ending with this.
+        .done =
+            [](void* data, zxdg_output_v1*) {
+                if (outputOf(data).described)
+                    outputOf(data).globals->described(outputOf(data));
+            },
         .name = [](void*, zxdg_output_v1*, const char*) {},
         .description = [](void*, zxdg_output_v1*, const char*) {},
     };
@@ -143,8 +171,10 @@ void WaylandGlobals::watchXdgOutput(WaylandOutput& output) {
 // Without xdg-output, an output's logical size is its mode's over its scale.
 void WaylandGlobals::described(WaylandOutput& output) {
     if (!output.hasLogicalSize) {
-        output.place.logical.width = output.modeWidth / output.place.scale;
-        output.place.logical.height = output.modeHeight / output.place.scale;
+        const int width = output.turnedSideways ? output.modeHeight : output.modeWidth;
+        const int height = output.turnedSideways ? output.modeWidth : output.modeHeight;
+        output.place.logical.width = static_cast<int>(width / output.place.scale);
+        output.place.logical.height = static_cast<int>(height / output.place.scale);
     }
     if (output.place.logical.width < 1 || output.place.logical.height < 1)
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The compositor's globals the saver uses, bound in one registry listener: the compositor, the
-// shells, xdg-output for where each output lies, the seat and every output, also those added
+// shells, xdg-output for where each output lies, fractional scales and viewports, the seats and
+// every output, also those added
 // and removed while the saver runs.
 
 #include <wayland-client.h>
@@ -10,8 +11,11 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/linux/wayland/output_layout.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -27,7 +31,9 @@ struct WaylandOutput {
     OutputPlace place;
     int modeWidth = 0, modeHeight = 0;  // pixels, before the output's scale
     bool hasLogicalSize = false;
-    // Set once the compositor has described it.
+    bool turnedSideways = false;  // rotated by 90 or 270 degrees
+    // Set once wl_output.done has come, and once it is ready to be shown on.
+    bool described = false;
     bool ready = false;
 };
 
@@ -42,9 +48,14 @@ class WaylandGlobals {
     wl_compositor* compositor() const { return compositor_; }
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     xdg_wm_base* windowManager() const { return windowManager_; }
-    // Binds the seat, once; null when there is none. Its capabilities come only once, right
+    // Both, or neither: a fractional scale is drawn at through a viewport.
+    wp_fractional_scale_manager_v1* fractionalScales() const {
+        return viewporter_ ? fractionalScales_ : nullptr;
+    }
+    wp_viewporter* viewporter() const { return fractionalScales_ ? viewporter_ : nullptr; }
+    // Binds every seat, for the caller to own. A seat's capabilities come only once, right
     // after binding, so whoever listens binds it.
-    wl_seat* bindSeat();
+    std::vector<wl_seat*> bindSeats();
     std::list<WaylandOutput>& outputs() { return outputs_; }
 
     // Told when an output is ready, when a ready one changes (its scale, say), and just before
@@ -69,7 +80,11 @@ class WaylandGlobals {
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     xdg_wm_base* windowManager_ = nullptr;
     zxdg_output_manager_v1* outputManager_ = nullptr;
-    std::uint32_t seatName_ = 0, seatVersion_ = 0;
-    wl_seat* seat_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
+    struct SeatGlobal {
+        std::uint32_t name, version;
+    };
+    std::vector<SeatGlobal> seats_;
     std::list<WaylandOutput> outputs_;
 };

@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -84,6 +86,24 @@ SceneLayout sceneOfOutputs(WaylandGlobals& globals) {
     return layoutOf(places);
 }
 
+// Whether OpenGL can draw a scene of `layout`'s size, in a window or offscreen; says why not.
+// Beyond that Mesa's software renderer may crash.
+bool fitsOpenGl(const SceneLayout& layout) {
+    if (!glGetString(GL_VERSION))
+        return true;  // nothing is drawn
+    GLint viewport[2] = {0, 0}, renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    const int width = std::min(viewport[0], renderbuffer);
+    const int height = std::min(viewport[1], renderbuffer);
+    if (layout.pixelWidth() <= width && layout.pixelHeight() <= height)
+        return true;
+    std::fprintf(stderr,
+                 "glowmites: the outputs span %dx%d pixels, beyond the %dx%d OpenGL can draw\n",
+                 layout.pixelWidth(), layout.pixelHeight(), width, height);
+    return false;
+}
+
 class WaylandHost {
   public:
     WaylandHost(WaylandGlobals& globals, const Invocation& invocation)
@@ -96,7 +116,8 @@ class WaylandHost {
     // Shows a surface on every output (or the saver's own window) and waits until the
     // compositor has configured them all; false, having said why, when it cannot.
     bool showSurfaces();
-    // The exit status: 0 when the saver ran until it was ended, 1 when the compositor went.
+    // The exit status: 0 when the saver ran until it was ended, 1 when the compositor went or
+    // the outputs span more than OpenGL can draw.
     int run(EGLDisplay egl, StopSignals& stopSignals);
 
   private:
@@ -107,13 +128,15 @@ class WaylandHost {
         ScreenSaverProc(window_.get(), message, wParam, lParam);
     }
     std::optional<CursorPosition> originOf(wl_surface* surface) const;
+    void checkKeyboardKept();
 
     WaylandGlobals& globals_;
     const Invocation& invocation_;
     SurfaceRole role_;
     OutputSurfaces surfaces_;
     std::unique_ptr<WaylandWindow> window_;
-    std::unique_ptr<SeatInput> input_;
+    std::vector<std::unique_ptr<SeatInput>> inputs_;
+    wl_callback* keyboardCheck_ = nullptr;  // a sync after the keyboard left
     bool surfacesChanged_ = false;
 };
 
@@ -182,16 +205,41 @@ bool WaylandHost::showSurfaces() {
     saverSession.policy = !takesInput  ? InputPolicy::IgnoreInput
                           : fullScreen ? InputPolicy::CloseOnAnyInput
                                        : InputPolicy::CloseOnKey;
-    wl_seat* seat = takesInput ? globals_.bindSeat() : nullptr;
-    if (seat) {
-        input_ = std::make_unique<SeatInput>(seat, fullScreen);
-        input_->originOf = [this](wl_surface* surface) { return originOf(surface); };
-        input_->pointerArrived = [](CursorPosition at) { saverSession.cursorAtStart = at; };
-        input_->send = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!takesInput)
+        return true;
+    // Input on any seat counts.
+    for (wl_seat* seat : globals_.bindSeats()) {
+        SeatInput& input = *inputs_.emplace_back(std::make_unique<SeatInput>(seat, fullScreen));
+        input.originOf = [this](wl_surface* surface) { return originOf(surface); };
+        input.pointerArrived = [](CursorPosition at) { saverSession.cursorAtStart = at; };
+        input.send = [this](UINT message, WPARAM wParam, LPARAM lParam) {
             send(message, wParam, lParam);
         };
+        if (fullScreen)
+            input.keyboardLeft = [this] { checkKeyboardKept(); };
     }
     return true;
+}
+
+// A keyboard that left the full-screen saver's surfaces and is on none of them once the
+// compositor has sent all it had to say (focus moving between them comes as one leave and one
+// enter) was taken by another client, a locker say: the saver steps aside for it, quietly.
+void WaylandHost::checkKeyboardKept() {
+    if (keyboardCheck_)
+        return;
+    static const wl_callback_listener listener = {
+        .done =
+            [](void* data, wl_callback* callback, std::uint32_t) {
+                auto& self = *static_cast<WaylandHost*>(data);
+                wl_callback_destroy(callback);
+                self.keyboardCheck_ = nullptr;
+                if (std::any_of(self.inputs_.begin(), self.inputs_.end(),
+                                [](const auto& input) { return input->keyboardGone(); }))
+                    saverSession.closeRequested = true;
+            },
+    };
+    keyboardCheck_ = wl_display_sync(globals_.display());
+    wl_callback_add_listener(keyboardCheck_, &listener, this);
 }
 
 // Surfaces the compositor closed go. A window asked to close closes the run.
@@ -233,12 +281,13 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
     stopSignals.handOverToLoop();
 
     wl_display* display = globals_.display();
-    int status = 0;
-    while (!saverSession.closeRequested) {
+    const bool fits = fitsOpenGl(window_->layout());
+    bool connectionLost = false;
+    while (fits && !saverSession.closeRequested) {
         if (stopSignals.takeArrived())
             break;
         if (wl_display_dispatch_pending(display) < 0) {
-            status = 1;
+            connectionLost = true;
             break;
         }
         dropSurfaces();
@@ -247,18 +296,23 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
             window_->surfacesChanged();
         }
         // The run ends when the compositor has closed every surface.
-        if (saverSession.closeRequested || (surfaces_.empty() && role_ == SurfaceRole::Layer))
+        if (saverSession.closeRequested || (surfaces_.empty() && role_ != SurfaceRole::Window))
             break;
-        for (const UINT_PTR id : takeDueTimers(*window_, PeriodicTimer::Clock::now()))
-            send(WM_TIMER, id);
+        // Nothing is drawn, and the World does not step, while no surface would show a frame;
+        // the ticks missed meanwhile are dropped.
+        const bool drawing = window_->wantsFrame();
+        for (const UINT_PTR id : takeDueTimers(*window_, PeriodicTimer::Clock::now())) {
+            if (drawing)
+                send(WM_TIMER, id);
+        }
 
         if (wl_display_prepare_read(display) != 0)
             continue;  // events arrived meanwhile: handle them first
         pollfd waits[] = {{wl_display_get_fd(display), POLLIN, 0}, {stopSignals.fd(), POLLIN, 0}};
         if (wl_display_flush(display) < 0 && errno == EAGAIN)
             waits[0].events |= POLLOUT;
-        int timeout = -1;
-        if (const auto tick = nextTimerTick(*window_)) {
+        int timeout = -1;  // until a frame callback, input or a signal
+        if (const auto tick = window_->wantsFrame() ? nextTimerTick(*window_) : std::nullopt) {
             const auto wait =
                 std::chrono::ceil<std::chrono::milliseconds>(*tick - PeriodicTimer::Clock::now());
             timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
@@ -268,18 +322,20 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
             continue;
         }
         if (!dispatchArrived(waits[0].revents)) {
-            status = 1;
+            connectionLost = true;
             break;
         }
     }
-    if (status == 1)
+    if (connectionLost)
         std::fputs("glowmites: lost the connection to the Wayland compositor\n", stderr);
     send(WM_DESTROY);
     window_.reset();
-    input_.reset();
+    if (keyboardCheck_)
+        wl_callback_destroy(keyboardCheck_);
+    inputs_.clear();
     surfaces_.clear();
     wl_display_flush(display);
-    return status;
+    return fits && !connectionLost ? 0 : 1;
 }
 
 }  // namespace

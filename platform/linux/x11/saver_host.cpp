@@ -117,6 +117,11 @@ class SaverHost {
     Window host_ = None;  // someone else's window whose end ends the saver
     bool fullScreen_ = false;
     bool vanished_ = false;
+    // What the server says of the window the saver draws in, and of the window it is in: while
+    // either is unmapped or the saver's is fully covered, no frame is drawn and the World does
+    // not step.
+    bool unmapped_ = false, hostUnmapped_ = false, covered_ = false;
+    bool shown() const { return !unmapped_ && !hostUnmapped_ && !covered_; }
     Atom wmProtocols_ = None;
     Atom wmDeleteWindow_ = None;
     // GL_MAX_VIEWPORT_DIMS of the saver's context; zero without a context.
@@ -129,7 +134,8 @@ Window SaverHost::createWindow(Window parent, unsigned width, unsigned height, l
     attributes.colormap = colormap_;
     attributes.background_pixel = 0;  // black in a TrueColor visual
     attributes.border_pixel = 0;
-    attributes.event_mask = events;
+    // Every window the saver draws in says when it is fully covered, so that it is not drawn.
+    attributes.event_mask = events | VisibilityChangeMask;
     attributes.override_redirect = overrideRedirect;
     return XCreateWindow(
         display_, parent, 0, 0, width, height, 0, visual_.depth, InputOutput, visual_.visual,
@@ -178,7 +184,7 @@ void SaverHost::placeOn(Window host, const XWindowAttributes& attributes, bool a
         !alwaysAsChild && attributes.c_class == InputOutput &&
         visualMeets(display_, screen_, XVisualIDFromVisual(attributes.visual), saverPixelFormat);
     if (drawsDirectly) {
-        XSelectInput(display_, host, StructureNotifyMask);
+        XSelectInput(display_, host, StructureNotifyMask | VisibilityChangeMask);
         saver_ = std::make_unique<X11Window>(display_, host);
         return;
     }
@@ -251,6 +257,20 @@ void SaverHost::handle(const XEvent& event) {
             break;
         case ConfigureNotify:
             followSize(event.xconfigure);
+            break;
+        case MapNotify:
+        case UnmapNotify: {
+            const Window window = event.type == MapNotify ? event.xmap.window : event.xunmap.window;
+            const bool unmapped = event.type == UnmapNotify;
+            if (window == saver_->window)
+                unmapped_ = unmapped;
+            else if (window == host_)
+                hostUnmapped_ = unmapped;
+            break;
+        }
+        case VisibilityNotify:
+            if (event.xvisibility.window == saver_->window)
+                covered_ = event.xvisibility.state == VisibilityFullyObscured;
             break;
         case DestroyNotify:
             if (event.xdestroywindow.window == saver_->window ||
@@ -346,8 +366,11 @@ int SaverHost::run(StopSignals& stopSignals) {
         checkHeldErrors();
         if (session.closeRequested)
             break;
-        // Timer ticks come after every waiting event, as WM_TIMER does on Windows.
-        const auto due = takeDueTimers(*saver_, PeriodicTimer::Clock::now());
+        // Timer ticks come after every waiting event, as WM_TIMER does on Windows. Those that
+        // come while the window is not shown are dropped.
+        auto due = takeDueTimers(*saver_, PeriodicTimer::Clock::now());
+        if (!shown())
+            due.clear();
         if (!due.empty()) {
             const FrameCheck check = checkBeforeFrame();
             if (check == FrameCheck::Vanished)
@@ -361,8 +384,8 @@ int SaverHost::run(StopSignals& stopSignals) {
             send(WM_TIMER, id);
         if (XPending(display_))
             continue;
-        int timeout = -1;
-        if (const auto tick = nextTimerTick(*saver_)) {
+        int timeout = -1;  // while not shown, until the server says more
+        if (const auto tick = shown() ? nextTimerTick(*saver_) : std::nullopt) {
             const auto wait =
                 std::chrono::ceil<std::chrono::milliseconds>(*tick - PeriodicTimer::Clock::now());
             timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
