@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "support/deadlines.h"
@@ -78,7 +79,6 @@ TEST_P(SaverOnDesktop, ShowsItsOwnPartOfTheSceneOnEveryOutputOpaqueOnBlack) {
     auto saver = session.startSaver({"-wayland"});
     ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, within(30s))) << saver->errorOutput();
     std::vector<DesktopPicture> pictures;
-    std::string knownFault;
     for (int i = 0; i < c.outputs; ++i) {
         SCOPED_TRACE("output " + std::to_string(i));
         pictures.push_back(litPicture(session, i));
@@ -86,20 +86,13 @@ TEST_P(SaverOnDesktop, ShowsItsOwnPartOfTheSceneOnEveryOutputOpaqueOnBlack) {
         EXPECT_EQ(picture.shot.width, session.outputWidth());
         EXPECT_EQ(picture.shot.height, session.outputHeight());
         EXPECT_GE(picture.shot.litColouredPixels(), litPixelsOfAScene) << picture.describe();
-        if (c.desktop == Desktop::Weston && !picture.opaqueOnBlack())
-            knownFault = picture.describe();
-        else
-            EXPECT_TRUE(picture.opaqueOnBlack()) << picture.describe();
+        EXPECT_TRUE(picture.opaqueOnBlack()) << picture.describe();
     }
     // The same picture twice would be the scene drawn twice, not one scene across both.
     if (pictures.size() == 2) {
         EXPECT_FALSE(samePixels(pictures[0], pictures[1]));
     }
     endsOnSigterm(*saver);
-    if (!knownFault.empty())
-        GTEST_SKIP() << "known failure: weston with pixman takes the alpha the saver writes, so "
-                        "its surface is not opaque there ("
-                     << knownFault << ")";
 }
 
 // cage lays every window over all its outputs, and the saver then draws the scene on one of
@@ -112,17 +105,25 @@ INSTANTIATE_TEST_SUITE_P(Desktops, SaverOnDesktop,
                                          DesktopCase{"Weston", Desktop::Weston, 1}),
                          nameOf);
 
-// cage ends with its last output, and the saver with it.
-TEST(SaverOnCage, SaysTheCompositorIsGoneWhenCageEndsWithItsLastOutput) {
+// cage ends with its last output, and the saver with it: quietly with status 0 when it sees the
+// last output go, as it does when outputs go one by one; if cage closes the connection before
+// the saver reads that, it says the compositor is gone and ends with 1.
+TEST(SaverOnCage, EndsWhenCageEndsWithItsLastOutput) {
     const DesktopSession outer(Desktop::Sway);
     const DesktopSession cage(Desktop::Cage, 1, &outer);
     auto saver = cage.startSaver({"-wayland"});
     ASSERT_TRUE(cage.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
     const auto closed = Clock::now();
     outer.closeWindowsOf(cage);
-    EXPECT_EQ(saver->waitForExit(within(5s)), 1);
+    const std::optional<int> status = saver->waitForExit(within(5s));
     EXPECT_LE(Clock::now() - closed, within(1s));
-    EXPECT_EQ(saver->errorOutput(), "glowmites: lost the connection to the Wayland compositor\n");
+    if (status == 1) {
+        EXPECT_EQ(saver->errorOutput(),
+                  "glowmites: lost the connection to the Wayland compositor\n");
+    } else {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(saver->errorOutput(), "");
+    }
 }
 
 class InputOnDesktop : public testing::TestWithParam<DesktopCase> {};
