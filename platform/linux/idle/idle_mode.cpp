@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,6 +34,16 @@ milliseconds askAgainWhileHeldOff(int timeoutSeconds) {
 int millisecondsUntil(Clock::time_point when) {
     const auto wait = std::chrono::ceil<milliseconds>(when - Clock::now());
     return static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0));
+}
+
+// This program's file, so that the saver shows in process lists under its own name; the
+// running image itself once the file has been replaced or removed (by an upgrade, say).
+std::string thisProgram() {
+    std::error_code error;
+    const std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error || path.ends_with(" (deleted)") || access(path.c_str(), X_OK) != 0)
+        return "/proc/self/exe";
+    return path;
 }
 
 // The shorter of two poll timeouts, -1 standing for none.
@@ -95,7 +106,7 @@ void IdleWatch::onIdle() {
         return;
     }
     // The saver full screen on every output or monitor, as /s runs it, with the stored settings.
-    if (saver_.start("/proc/self/exe", {"glowmites", "/s"}, source_.onWayland()) &&
+    if (saver_.start(thisProgram().c_str(), {"glowmites", "/s"}, source_.onWayland()) &&
         invocation_.lockAfterSeconds)
         lockAt_ = Clock::now() + std::chrono::seconds(invocation_.lockAfterSeconds);
 }
