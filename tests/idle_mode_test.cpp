@@ -43,12 +43,7 @@ bool watching(const ChildProcess& idle) {
 
 // The saver the idle mode runs: its one child process, or 0 while there is none.
 pid_t saverOf(const ChildProcess& idle) {
-    const std::string path =
-        "/proc/" + std::to_string(idle.pid()) + "/task/" + std::to_string(idle.pid()) + "/children";
-    std::ifstream children(path);
-    pid_t pid = 0;
-    children >> pid;
-    return pid;
+    return idle.firstChild();
 }
 
 // Sends SIGTERM to the idle mode and checks that it and its saver are gone at once.

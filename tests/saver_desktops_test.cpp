@@ -126,6 +126,37 @@ TEST(SaverOnCage, EndsWhenCageEndsWithItsLastOutput) {
     }
 }
 
+// The idle mode on each desktop's own idle source: KWin's ext-idle-notify, gnome-shell's idle
+// monitor. After two seconds without input the saver covers the output; input ends it, and the
+// next spell brings another. (On cage the saver is gone again at once, ended quietly; that is
+// still to be understood, so cage is not among these yet.)
+class IdleModeOnDesktop : public testing::TestWithParam<DesktopCase> {};
+
+TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleAndAgainAfterInput) {
+    const DesktopCase& c = GetParam();
+    DesktopSession session(c.desktop, c.outputs);
+    auto idle = session.startSaver({"-idle", "-timeout", "2"});
+    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(8s)))
+        << idle->errorOutput();
+    ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, within(30s))) << idle->errorOutput();
+    const pid_t first = idle->firstChild();
+    session.pressKey();
+    EXPECT_TRUE(eventually([&] { return idle->firstChild() != first; }, within(3s)));
+    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(8s)))
+        << idle->errorOutput();
+    EXPECT_NE(idle->firstChild(), first);
+    const pid_t saver = idle->firstChild();
+    idle->signal(SIGTERM);
+    EXPECT_EQ(idle->waitForExit(within(5s)), 0);
+    EXPECT_TRUE(eventually([&] { return kill(saver, 0) != 0; }, within(1s)));
+    EXPECT_EQ(idle->errorOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, IdleModeOnDesktop,
+                         testing::Values(DesktopCase{"KWin", Desktop::KWin, 1},
+                                         DesktopCase{"GnomeShell", Desktop::GnomeShell, 1}),
+                         nameOf);
+
 class InputOnDesktop : public testing::TestWithParam<DesktopCase> {};
 
 TEST_P(InputOnDesktop, AKeyOrAClickEndsTheSaver) {

@@ -188,3 +188,11 @@ int runCommand(const std::vector<std::string>& argv, const ChildProcess::Environ
         throw std::runtime_error(argv[0] + " did not finish");
     return *status;
 }
+
+pid_t ChildProcess::firstChild() const {
+    const std::string id = std::to_string(pid_);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}

@@ -44,6 +44,8 @@ class ChildProcess {
 
     bool running();
     pid_t pid() const { return pid_; }
+    // The first of the processes it has started that still run, or 0 when there is none.
+    pid_t firstChild() const;
     const std::string& label() const { return label_; }
     void signal(int signalNumber);
     // The exit status once it has ended within `timeout`; -N when signal N ended it.
