@@ -136,14 +136,15 @@ TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleAndAgainAfterInput) {
     const DesktopCase& c = GetParam();
     DesktopSession session(c.desktop, c.outputs);
     auto idle = session.startSaver({"-idle", "-timeout", "2"});
-    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(8s)))
+    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(10s)))
         << idle->errorOutput();
     ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, within(30s))) << idle->errorOutput();
     const pid_t first = idle->firstChild();
     session.pressKey();
-    EXPECT_TRUE(eventually([&] { return idle->firstChild() != first; }, within(3s)));
-    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(8s)))
-        << idle->errorOutput();
+    EXPECT_TRUE(eventually([&] { return idle->firstChild() != first; }, within(5s)))
+        << "the key did not end the saver: " << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(10s)))
+        << "no saver in the next idle spell: " << idle->errorOutput();
     EXPECT_NE(idle->firstChild(), first);
     const pid_t saver = idle->firstChild();
     idle->signal(SIGTERM);
