@@ -19,12 +19,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
 wl_seat* seat = nullptr;
+std::vector<wl_seat*> seats;  // every seat bound, the chosen one among them
 zwlr_virtual_pointer_manager_v1* manager = nullptr;
 
 // Takes the seat named `data` (any seat, when null).
@@ -44,6 +46,7 @@ void global(void*, wl_registry* registry, std::uint32_t name, const char* interf
         auto* offered =
             static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 2));
         wl_seat_add_listener(offered, &seatListener, std::getenv("GLOWMITES_TEST_SEAT"));
+        seats.push_back(offered);
     }
     if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
         manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
@@ -110,8 +113,8 @@ int main(int argc, char** argv) {
     settle();
     zwlr_virtual_pointer_v1_destroy(pointer);
     zwlr_virtual_pointer_manager_v1_destroy(manager);
-    if (seat)
-        wl_seat_destroy(seat);
+    for (wl_seat* bound : seats)
+        wl_seat_destroy(bound);
     wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
