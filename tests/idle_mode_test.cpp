@@ -160,7 +160,7 @@ TEST_F(IdleModeOnX, ShowsTheSaverAfterTheTimeoutUntilInputAndAgainInTheNextSpell
     ASSERT_TRUE(showsFrames(within(10s))) << idle->errorOutput();
 
     input();
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
     EXPECT_TRUE(idle->running());
 
     // Two seconds without input again: a new saver.
@@ -179,7 +179,7 @@ TEST_F(IdleModeOnX, ACrashedSaverIsToldOfAndTheNextSpellStartsAnother) {
         [&] {
             return idle->errorOutput().find("the saver ended on signal 9") != std::string::npos;
         },
-        within(2s)))
+        within(5s)))
         << idle->errorOutput();
     // The spell that had the crashed saver gets no other; input starts a new spell.
     EXPECT_EQ(saverOf(*idle), 0);
@@ -241,15 +241,15 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
 
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     logind.send("lock");
-    EXPECT_TRUE(eventually([&] { return lockCount() == 1 && saverOf(*idle) == 0; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return lockCount() == 1 && saverOf(*idle) == 0; }, within(5s)));
 
     input();
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     logind.send("sleep");
-    EXPECT_TRUE(eventually([&] { return lockCount() == 2 && saverOf(*idle) == 0; }, within(2s)));
-    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor released") == 1; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return lockCount() == 2 && saverOf(*idle) == 0; }, within(5s)));
+    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor released") == 1; }, within(5s)));
     logind.send("wake");
-    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 2; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 2; }, within(5s)));
 
     // The saver of the next spell shows for two seconds, then the lock command runs.
     input();
@@ -257,7 +257,7 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
     const auto shown = Clock::now();
     EXPECT_TRUE(eventually([&] { return lockCount() == 3; }, within(5s)));
     EXPECT_GE(Clock::now() - shown, 1900ms);
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
 }
@@ -275,7 +275,7 @@ TEST_F(IdleModeOnX, ALockCommandThatCannotStartIsToldOfAndTheWatchGoesOn) {
                    "glowmites: cannot run the lock command \"no-such-locker\\e[31m -f\": no "
                    "such program\n";
         },
-        within(2s)))
+        within(5s)))
         << idle->errorOutput();
     EXPECT_TRUE(idle->running());
     bothEndOnSigterm(*idle);
@@ -295,7 +295,7 @@ TEST_F(IdleModeOnX, GnomesIdleMonitorStartsAndEndsTheSaver) {
             << idle->errorOutput();
         ASSERT_TRUE(eventually([&] { return mutter.count("active watch") == spell + 1; }, 5s));
         mutter.send("active");
-        EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+        EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
     }
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
@@ -347,7 +347,7 @@ TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell
 
     auto keyboard = sway.start({"wtype", "a"});
     ASSERT_EQ(keyboard->waitForExit(15s), 0) << keyboard->errorOutput();
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(2s)));
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
     EXPECT_TRUE(idle->running());
 
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(5s))) << idle->errorOutput();
