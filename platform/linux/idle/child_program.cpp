@@ -73,10 +73,13 @@ void ChildProgram::collect(int status) {
         close(pidFd_);
     pidFd_ = -1;
     pid_ = -1;
-    if (WIFSIGNALED(status) && !(asked_ && WTERMSIG(status) == SIGTERM))
+    // The signals end() sends are no news; any other ending of a child asked to go is neither.
+    if (asked_)
+        return;
+    if (WIFSIGNALED(status))
         std::fprintf(stderr, "glowmites: %s ended on signal %d (%s)\n", what_.c_str(),
                      WTERMSIG(status), strsignal(WTERMSIG(status)));
-    else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !asked_)
+    else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "glowmites: %s ended with status %d\n", what_.c_str(),
                      WEXITSTATUS(status));
 }
@@ -87,13 +90,17 @@ void ChildProgram::reap() {
         collect(status);
 }
 
+// How long a child asked to go has before it is killed: the saver ends within 0.4 s of SIGTERM
+// even when its display server does not answer, and a loaded machine may take some more.
+constexpr int endWaitMs = 800;
+
 void ChildProgram::end() {
     if (!running())
         return;
     asked_ = true;
     kill(pid_, SIGTERM);
     pollfd ended = {pidFd_, POLLIN, 0};
-    if (pidFd_ < 0 || poll(&ended, 1, 500) <= 0)
+    if (pidFd_ < 0 || poll(&ended, 1, endWaitMs) <= 0)
         kill(pid_, SIGKILL);
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

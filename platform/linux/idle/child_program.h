@@ -30,7 +30,7 @@ class ChildProgram {
     // Collects the ended child and reports how it ended, unless with status 0 or as asked.
     void reap();
     // Asks the child to go (SIGTERM) and waits for it, killing it if it has not gone within
-    // half a second.
+    // 0.8 s.
     void end();
 
   private:
