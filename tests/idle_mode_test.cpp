@@ -64,6 +64,13 @@ const ChildProcess::Environment noBuses = {
     {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket"},
     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}};
 
+// How many lines the file at `path` has; 0 while there is none.
+int lineCount(const std::string& path) {
+    std::ifstream in(path);
+    return static_cast<int>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
 // How many of `output`'s lines are `line`.
 int countLines(const std::string& output, const std::string& line) {
     std::istringstream lines(output);
@@ -90,10 +97,14 @@ class StandIn {
         stand_ = std::make_unique<ChildProcess>(argv, environment());
     }
     bool ready() { return !address_.empty() && stand_->waitForLine("ready", 10s).has_value(); }
-    // The bus, and for logind a session, for the idle mode; the other bus stays unreachable.
-    ChildProcess::Environment environment() const {
+    // The bus, and for logind a session, for the idle mode; the other bus stays unreachable. A
+    // user service (systemctl --user) has no session of its own.
+    enum Run { InTheSession, AsAUserService };
+    ChildProcess::Environment environment(Run run = InTheSession) const {
         if (service_ == "logind")
-            return {{"DBUS_SYSTEM_BUS_ADDRESS", address_}, {"XDG_SESSION_ID", "test"}, noBuses[1]};
+            return {{"DBUS_SYSTEM_BUS_ADDRESS", address_},
+                    {"XDG_SESSION_ID", run == InTheSession ? "test" : ""},
+                    noBuses[1]};
         return {noBuses[0], {"DBUS_SESSION_BUS_ADDRESS", address_}};
     }
     // Sends a line and waits until it is done.
@@ -229,11 +240,6 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
     StandIn logind(config_.path(), "logind");
     ASSERT_TRUE(logind.ready());
     const std::string locks = config_.path() + "/locks";
-    const auto lockCount = [&] {
-        std::ifstream in(locks);
-        return static_cast<int>(
-            std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
-    };
     auto idle = startIdleMode(
         {"-timeout", "1", "-lock-command", "echo locked >> '" + locks + "'", "-lock-after", "2"},
         logind.environment());
@@ -241,12 +247,14 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
 
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     logind.send("lock");
-    EXPECT_TRUE(eventually([&] { return lockCount() == 1 && saverOf(*idle) == 0; }, within(5s)));
+    EXPECT_TRUE(
+        eventually([&] { return lineCount(locks) == 1 && saverOf(*idle) == 0; }, within(5s)));
 
     input();
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     logind.send("sleep");
-    EXPECT_TRUE(eventually([&] { return lockCount() == 2 && saverOf(*idle) == 0; }, within(5s)));
+    EXPECT_TRUE(
+        eventually([&] { return lineCount(locks) == 2 && saverOf(*idle) == 0; }, within(5s)));
     EXPECT_TRUE(eventually([&] { return logind.count("inhibitor released") == 1; }, within(5s)));
     logind.send("wake");
     EXPECT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 2; }, within(5s)));
@@ -255,9 +263,25 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
     input();
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     const auto shown = Clock::now();
-    EXPECT_TRUE(eventually([&] { return lockCount() == 3; }, within(5s)));
+    EXPECT_TRUE(eventually([&] { return lineCount(locks) == 3; }, within(5s)));
     EXPECT_GE(Clock::now() - shown, 1900ms);
     EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
+    bothEndOnSigterm(*idle);
+    EXPECT_EQ(idle->errorOutput(), "");
+}
+
+// A user service has no $XDG_SESSION_ID: the lock request it follows is that of the user's
+// graphical session, the one logind names as the user's display.
+TEST_F(IdleModeOnX, AsAUserServiceRunsTheLockCommandWhenTheGraphicalSessionIsLocked) {
+    StandIn logind(config_.path(), "logind");
+    ASSERT_TRUE(logind.ready());
+    const std::string locks = config_.path() + "/locks";
+    auto idle = startIdleMode({"-timeout", "1", "-lock-command", "echo locked >> '" + locks + "'"},
+                              logind.environment(StandIn::AsAUserService));
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    logind.send("lock");
+    EXPECT_TRUE(
+        eventually([&] { return lineCount(locks) == 1 && saverOf(*idle) == 0; }, within(5s)));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
 }

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/deadlines.h"
 #include "support/desktop_session.h"
@@ -127,35 +129,54 @@ TEST(SaverOnCage, EndsWhenCageEndsWithItsLastOutput) {
 }
 
 // The idle mode on each desktop's own idle source: KWin's ext-idle-notify, gnome-shell's idle
-// monitor. After two seconds without input the saver covers the output; input ends it, and the
-// next spell brings another. (On cage the saver is gone again at once, ended quietly; that is
-// still to be understood, so cage is not among these yet.)
+// monitor, cage's KDE idle protocol. Two seconds without input bring the saver over the output,
+// and it stays while the session is idle (cage counts the saver's own window as activity, which
+// must not end it); activity ends it and the next spell brings another. SIGTERM ends the idle
+// mode and its saver.
 class IdleModeOnDesktop : public testing::TestWithParam<DesktopCase> {};
 
-TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleAndAgainAfterInput) {
+TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleKeepsItAndAgainAfterActivity) {
     const DesktopCase& c = GetParam();
     DesktopSession session(c.desktop, c.outputs);
+    const auto started = Clock::now();
     auto idle = session.startSaver({"-idle", "-timeout", "2"});
     ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(10s)))
         << idle->errorOutput();
+    EXPECT_LE(Clock::now() - started, within(3s)) << "not within the timeout and a second";
     ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, within(30s))) << idle->errorOutput();
     const pid_t first = idle->firstChild();
-    session.pressKey();
+    // Longer than the idle mode's doubts about a "resumed" and than the timeout: still idle,
+    // still the first saver, still drawing.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(idle->firstChild(), first) << "the saver ended while idle: " << idle->errorOutput();
+    EXPECT_TRUE(session.waitForFrames(c.outputs, framesShown * 2, within(10s)));
+
+    // cage has no virtual keyboard, but counts a window that maps as activity: once the saver
+    // shows, that ends it as input does.
+    std::unique_ptr<ChildProcess> window;
+    if (session.takesInput())
+        session.pressKey();
+    else
+        window = session.startSaver({"-wayland"});
     EXPECT_TRUE(eventually([&] { return idle->firstChild() != first; }, within(5s)))
-        << "the key did not end the saver: " << idle->errorOutput();
+        << "the activity did not end the saver: " << idle->errorOutput();
     ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(10s)))
         << "no saver in the next idle spell: " << idle->errorOutput();
     EXPECT_NE(idle->firstChild(), first);
     const pid_t saver = idle->firstChild();
+    const auto sent = Clock::now();
     idle->signal(SIGTERM);
     EXPECT_EQ(idle->waitForExit(within(5s)), 0);
     EXPECT_TRUE(eventually([&] { return kill(saver, 0) != 0; }, within(1s)));
+    EXPECT_LE(Clock::now() - sent, within(1s));
     EXPECT_EQ(idle->errorOutput(), "");
 }
 
+// cage has no virtual keyboard: there the activity is another window.
 INSTANTIATE_TEST_SUITE_P(Desktops, IdleModeOnDesktop,
                          testing::Values(DesktopCase{"KWin", Desktop::KWin, 1},
-                                         DesktopCase{"GnomeShell", Desktop::GnomeShell, 1}),
+                                         DesktopCase{"GnomeShell", Desktop::GnomeShell, 1},
+                                         DesktopCase{"CageWithoutVirtualInput", Desktop::Cage, 1}),
                          nameOf);
 
 class InputOnDesktop : public testing::TestWithParam<DesktopCase> {};

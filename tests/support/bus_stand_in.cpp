@@ -3,8 +3,9 @@
 //   glowmites-test-bus-service logind [BLOCKED]
 //     logind, on the bus that stands for the system bus ($DBUS_SYSTEM_BUS_ADDRESS): the
 //     Manager's BlockInhibited property (first BLOCKED: "idle", say, or nothing inhibited),
-//     GetSession (every id is the session /org/freedesktop/login1/session/test) and Inhibit,
-//     whose descriptor it watches. Lines on standard input drive it:
+//     GetSession (every id is the session /org/freedesktop/login1/session/test), GetUser (for its
+//     own user only, whose Display property is that session) and Inhibit, whose descriptor it
+//     watches. Lines on standard input drive it:
 //       blocked WHAT   BlockInhibited becomes WHAT
 //       lock           the session's Lock signal
 //       sleep, wake    the Manager's PrepareForSleep(true), PrepareForSleep(false)
@@ -30,6 +31,7 @@ namespace {
 
 constexpr char managerPath[] = "/org/freedesktop/login1";
 constexpr char sessionPath[] = "/org/freedesktop/login1/session/test";
+constexpr char userPath[] = "/org/freedesktop/login1/user/self";
 
 GDBusConnection* bus = nullptr;
 std::string blockInhibited;
@@ -53,9 +55,14 @@ const char logindIntrospection[] =
     "<property name='BlockInhibited' type='s' access='read'/>"
     "<method name='GetSession'><arg type='s' direction='in'/><arg type='o' direction='out'/>"
     "</method>"
+    "<method name='GetUser'><arg type='u' direction='in'/><arg type='o' direction='out'/>"
+    "</method>"
     "<method name='Inhibit'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
     "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='h' direction='out'/>"
     "</method>"
+    "</interface>"
+    "<interface name='org.freedesktop.login1.User'>"
+    "<property name='Display' type='(so)' access='read'/>"
     "</interface></node>";
 
 void say(const char* line) {
@@ -65,8 +72,12 @@ void say(const char* line) {
 
 GVariant* getProperty(GDBusConnection*, const char*, const char*, const char*, const char* name,
                       GError**, gpointer) {
-    return std::string(name) == "BlockInhibited" ? g_variant_new_string(blockInhibited.c_str())
-                                                 : nullptr;
+    const std::string property = name;
+    if (property == "BlockInhibited")
+        return g_variant_new_string(blockInhibited.c_str());
+    if (property == "Display")
+        return g_variant_new("(so)", "test", sessionPath);
+    return nullptr;
 }
 
 gboolean inhibitorReleased(GIOChannel*, GIOCondition, gpointer) {
@@ -97,9 +108,20 @@ void fireWatch(std::uint32_t id) {
 }
 
 void callLogind(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                GVariant*, GDBusMethodInvocation* invocation, gpointer) {
-    if (std::string(method) == "GetSession") {
+                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
+    const std::string name = method;
+    if (name == "GetSession") {
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", sessionPath));
+        return;
+    }
+    if (name == "GetUser") {
+        guint32 uid = 0;
+        g_variant_get(parameters, "(u)", &uid);
+        if (uid == getuid())
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", userPath));
+        else
+            g_dbus_method_invocation_return_dbus_error(
+                invocation, "org.freedesktop.login1.NoSuchUser", "no such user");
         return;
     }
     // The client holds the writing end; its closing is the inhibitor let go.
@@ -164,6 +186,9 @@ int main(int argc, char** argv) {
     g_dbus_connection_register_object(bus, logind ? managerPath : mutterPath, node->interfaces[0],
                                       logind ? &logindTable : &mutterTable, nullptr, nullptr,
                                       nullptr);
+    if (logind)
+        g_dbus_connection_register_object(bus, userPath, node->interfaces[1], &logindTable, nullptr,
+                                          nullptr, nullptr);
     g_bus_own_name_on_connection(
         bus, logind ? "org.freedesktop.login1" : "org.gnome.Mutter.IdleMonitor",
         G_BUS_NAME_OWNER_FLAGS_NONE, [](GDBusConnection*, const char*, gpointer) { say("ready"); },

@@ -1,5 +1,6 @@
 #include "platform/linux/idle/child_program.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -20,7 +21,7 @@ ChildProgram::~ChildProgram() {
 }
 
 bool ChildProgram::start(const char* path, const std::vector<std::string>& argv,
-                         bool withWaylandDisplay) {
+                         bool withWaylandDisplay, const std::string& extraVariable, int inherited) {
     if (running())
         return true;
     // Both lists are made here: the child of a process with threads (GLib's) does only what is
@@ -30,9 +31,16 @@ bool ChildProgram::start(const char* path, const std::vector<std::string>& argv,
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
     std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (withWaylandDisplay || !std::string_view(*variable).starts_with("WAYLAND_DISPLAY="))
+    const std::string_view replaced =
+        std::string_view(extraVariable).substr(0, extraVariable.find('=') + 1);
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry = *variable;
+        if ((withWaylandDisplay || !entry.starts_with("WAYLAND_DISPLAY=")) &&
+            (replaced.empty() || !entry.starts_with(replaced)))
             environment.push_back(*variable);
+    }
+    if (!extraVariable.empty())
+        environment.push_back(const_cast<char*>(extraVariable.c_str()));
     environment.push_back(nullptr);
 
     const pid_t parent = getpid();
@@ -48,6 +56,8 @@ bool ChildProgram::start(const char* path, const std::vector<std::string>& argv,
             if (getppid() != parent)
                 _exit(0);
         }
+        if (inherited >= 0)
+            fcntl(inherited, F_SETFD, 0);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -21,9 +21,11 @@ class ChildProgram {
     ChildProgram& operator=(const ChildProgram&) = delete;
 
     // Runs `path` with `argv` (the program's name first) in this environment, without
-    // WAYLAND_DISPLAY unless `withWaylandDisplay`; false, with a line on stderr, when it cannot
-    // start. Does nothing while it runs already.
-    bool start(const char* path, const std::vector<std::string>& argv, bool withWaylandDisplay);
+    // WAYLAND_DISPLAY unless `withWaylandDisplay`, and with `extraVariable` ("NAME=value", in
+    // place of any NAME there) and the descriptor `inherited` where given; false, with a line on
+    // stderr, when it cannot start. Does nothing while it runs already.
+    bool start(const char* path, const std::vector<std::string>& argv, bool withWaylandDisplay,
+               const std::string& extraVariable = "", int inherited = -1);
     bool running() const { return pid_ > 0; }
     // Readable once the running child has ended; -1 when none runs.
     int fd() const { return pidFd_; }

@@ -18,6 +18,7 @@
 #include "platform/linux/idle/glib_context.h"
 #include "platform/linux/idle/idle_source.h"
 #include "platform/linux/idle/logind.h"
+#include "platform/linux/idle/saver_shown.h"
 #include "platform/linux/process/stop_signals.h"
 #include "util/printable_text.h"
 
@@ -88,10 +89,12 @@ class IdleWatch {
   private:
     void onIdle();
     void onSaverEnded();
+    void endSaver();
     void lock();
 
     const Invocation& invocation_;
     IdleSource& source_;
+    SaverShownPipe shown_;  // the running saver's word that it shows; it outlives the saver
     ChildProgram saver_, locker_;
     GlibContext glib_;
     Logind logind_;
@@ -106,8 +109,18 @@ void IdleWatch::onIdle() {
         return;
     }
     // The saver full screen on every output or monitor, as /s runs it, with the stored settings.
-    if (saver_.start(thisProgram().c_str(), {"glowmites", "/s"}, source_.onWayland()) &&
-        invocation_.lockAfterSeconds)
+    // Only a saver on Wayland hears when the compositor has shown its picture.
+    const bool asksToBeTold = source_.onWayland() && shown_.open();
+    const bool started =
+        saver_.start(thisProgram().c_str(), {"glowmites", "/s"}, source_.onWayland(),
+                     asksToBeTold ? shown_.environmentEntry() : "", shown_.writingEnd());
+    shown_.closeWritingEnd();
+    if (!started) {
+        shown_.close();
+        return;
+    }
+    source_.saverStarted();
+    if (invocation_.lockAfterSeconds)
         lockAt_ = Clock::now() + std::chrono::seconds(invocation_.lockAfterSeconds);
 }
 
@@ -115,14 +128,21 @@ void IdleWatch::onSaverEnded() {
     saver_.reap();
     if (!saver_.running()) {
         lockAt_.reset();
+        shown_.close();
         source_.saverEnded();
     }
+}
+
+void IdleWatch::endSaver() {
+    saver_.end();
+    lockAt_.reset();
+    shown_.close();
+    source_.saverEnded();
 }
 
 // Runs the lock command, if one was given, and ends the saver so that the locker shows; a
 // logind lock request ends the saver even without one, since the system's own locker comes.
 void IdleWatch::lock() {
-    lockAt_.reset();
     if (!invocation_.lockCommand.empty() && !locker_.running()) {
         if (commandFound(invocation_.lockCommand))
             locker_.start("/bin/sh", {"sh", "-c", invocation_.lockCommand}, true);
@@ -130,19 +150,18 @@ void IdleWatch::lock() {
             std::fprintf(stderr, "glowmites: cannot run the lock command \"%s\": no such program\n",
                          printableText(invocation_.lockCommand).c_str());
     }
-    saver_.end();
-    source_.saverEnded();
+    endSaver();
 }
 
 int IdleWatch::run(StopSignals& stopSignals) {
-    enum { stopFd, sourceFd, saverFd, lockerFd, glibFds };
+    enum { stopFd, sourceFd, saverFd, lockerFd, shownFd, glibFds };
     for (;;) {
         std::vector<pollfd> fds = {{stopSignals.fd(), POLLIN, 0},
                                    {source_.fd(), POLLIN, 0},
                                    {saver_.fd(), POLLIN, 0},
-                                   {locker_.fd(), POLLIN, 0}};
-        // While a saver runs, the source need not check idleness: the saver ends on input.
-        int timeout = saver_.running() ? -1 : source_.millisecondsToNextCheck();
+                                   {locker_.fd(), POLLIN, 0},
+                                   {shown_.fd(), POLLIN, 0}};
+        int timeout = source_.millisecondsToNextCheck();
         if (lockAt_)
             timeout = shorter(timeout, millisecondsUntil(*lockAt_));
         glib_.addDescriptors(fds, timeout);
@@ -152,6 +171,10 @@ int IdleWatch::run(StopSignals& stopSignals) {
         }
         if (stopSignals.takeArrived())
             return 0;  // the saver is ended as it goes; a locker stays
+        if (fds[shownFd].revents) {
+            shown_.close();
+            source_.saverShown();
+        }
         if (fds[saverFd].revents)
             onSaverEnded();
         if (fds[lockerFd].revents)
@@ -171,8 +194,8 @@ int IdleWatch::run(StopSignals& stopSignals) {
         const IdleEvents events = source_.dispatch(fds[sourceFd].revents != 0);
         if (events.sessionGone)
             return 0;
-        if (events.resumed)
-            saver_.end();
+        if (events.resumed && saver_.running())
+            endSaver();
         if (events.becameIdle)
             onIdle();
     }

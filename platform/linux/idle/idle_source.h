@@ -5,7 +5,6 @@
 // extension). The idle mode waits on fd() and, once it is readable or the wait of
 // millisecondsToNextCheck() is over, asks dispatch() what happened.
 #include <chrono>
-
 #include <memory>
 #include <string>
 
@@ -26,7 +25,10 @@ class IdleSource {
     virtual int millisecondsToNextCheck() const { return -1; }
     // `readable`: fd() is.
     virtual IdleEvents dispatch(bool readable) = 0;
-    // The saver this source started has ended; the next saver waits for a new idle spell.
+    // A saver started for the idle spell this source reported; the compositor has shown it.
+    virtual void saverStarted() {}
+    virtual void saverShown() {}
+    // The saver has ended; the next saver waits for a new idle spell.
     virtual void saverEnded() {}
     // The idle spell got no saver, since something held idleness off: say it is idle again
     // after `wait` if the spell lasts that long.

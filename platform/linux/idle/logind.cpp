@@ -29,6 +29,58 @@ bool namesIdle(std::string_view what) {
     return false;
 }
 
+// The object path a call answered with ("(o)"); empty without an answer. Frees the answer.
+std::string pathOf(GVariant* reply) {
+    if (!reply)
+        return "";
+    const char* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    std::string taken = path;
+    g_variant_unref(reply);
+    return taken;
+}
+
+// The session's path in a user's Display property ("(v)" holding the session's "(so)"); empty
+// without an answer, and for a user with no graphical session, whose Display is "/". Frees the
+// answer.
+std::string displayPathOf(GVariant* reply) {
+    if (!reply)
+        return "";
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string path;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE("(so)"))) {
+        const char* session = nullptr;
+        g_variant_get(value, "(&s&o)", nullptr, &session);
+        if (std::string_view(session) != "/")
+            path = session;
+    }
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return path;
+}
+
+// The path of the session the idle mode runs for: $XDG_SESSION_ID's; else, as for a user service,
+// which has no session of its own, the user's graphical session. Empty when logind names none.
+std::string sessionPath(GDBusConnection* bus) {
+    const auto call = [&](const char* path, const char* interface, const char* method,
+                          GVariant* parameters, const char* answer) {
+        return g_dbus_connection_call_sync(bus, service, path, interface, method, parameters,
+                                           G_VARIANT_TYPE(answer), G_DBUS_CALL_FLAGS_NONE,
+                                           answerTimeoutMs, nullptr, nullptr);
+    };
+    if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id)
+        return pathOf(
+            call(managerPath, managerInterface, "GetSession", g_variant_new("(s)", id), "(o)"));
+    const std::string user = pathOf(call(managerPath, managerInterface, "GetUser",
+                                         g_variant_new("(u)", guint32(getuid())), "(o)"));
+    if (user.empty())
+        return "";
+    return displayPathOf(call(user.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                              g_variant_new("(ss)", "org.freedesktop.login1.User", "Display"),
+                              "(v)"));
+}
+
 }  // namespace
 
 Logind::Logind() {
@@ -45,25 +97,11 @@ Logind::~Logind() {
         g_object_unref(bus_);
 }
 
-// The Lock of the session the idle mode runs for: $XDG_SESSION_ID's, else the user's graphical
-// session (a user service has no session of its own); and the manager's PrepareForSleep.
+// The Lock of the session the idle mode runs for, and the manager's PrepareForSleep.
 void Logind::subscribe() {
-    std::string sessionPath;
-    GVariant* reply = nullptr;
-    if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
-        reply = g_dbus_connection_call_sync(
-            bus_, service, managerPath, managerInterface, "GetSession", g_variant_new("(s)", id),
-            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, answerTimeoutMs, nullptr, nullptr);
-    }
-    if (reply) {
-        const char* path = nullptr;
-        g_variant_get(reply, "(&o)", &path);
-        sessionPath = path;
-        g_variant_unref(reply);
-    }
-    if (!sessionPath.empty())
+    if (const std::string session = sessionPath(bus_); !session.empty())
         subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-            bus_, service, "org.freedesktop.login1.Session", "Lock", sessionPath.c_str(), nullptr,
+            bus_, service, "org.freedesktop.login1.Session", "Lock", session.c_str(), nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr));
     subscriptions_.push_back(g_dbus_connection_signal_subscribe(
         bus_, service, managerInterface, "PrepareForSleep", managerPath, nullptr,

@@ -68,7 +68,11 @@ class X11IdleSource final : public IdleSource {
     int fd() const override { return ConnectionNumber(display_); }
     int millisecondsToNextCheck() const override;
     IdleEvents dispatch(bool readable) override;
-    void saverEnded() override { nextCheck_ = Clock::now(); }
+    void saverStarted() override { saverShows_ = true; }
+    void saverEnded() override {
+        saverShows_ = false;
+        nextCheck_ = Clock::now();
+    }
     void saverRefused(milliseconds wait) override {
         usedSpellStart_ = previousSpellStart_;
         nextCheck_ = Clock::now() + wait;
@@ -82,11 +86,15 @@ class X11IdleSource final : public IdleSource {
     Display* display_;
     milliseconds timeout_;
     Clock::time_point nextCheck_ = Clock::now();
+    bool saverShows_ = false;
     // When the idle spell that started the last saver began: one spell, one saver.
     std::optional<Clock::time_point> usedSpellStart_, previousSpellStart_;
 };
 
 int X11IdleSource::millisecondsToNextCheck() const {
+    // The saver ends on input by itself: nothing to check while it shows.
+    if (saverShows_)
+        return -1;
     const auto wait = std::chrono::ceil<milliseconds>(nextCheck_ - Clock::now());
     return static_cast<int>(std::max<milliseconds::rep>(wait.count(), 0));
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/output_surface.h"
 
+#include "platform/linux/idle/saver_shown.h"
+
 namespace {
 
 OutputSurface& surfaceOf(void* data) {
@@ -47,6 +49,9 @@ const wl_callback_listener OutputSurface::frameListener = {
         [](void* data, wl_callback* callback, std::uint32_t) {
             wl_callback_destroy(callback);
             surfaceOf(data).frameCallback_ = nullptr;
+            // The compositor has shown a picture: the idle mode that ran this saver learns that
+            // its window is up.
+            tellSaverShown();
         },
 };
 
