@@ -302,8 +302,14 @@ bool WaylandHost::dispatchArrived(short events) {
 
 int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
     std::vector<OutputPlace> places;
-    for (const auto& surface : surfaces_)
-        places.push_back(surface->place());
+    for (const auto& surface : surfaces_) {
+        OutputPlace place = surface->place();
+        // At its output's scale: a surface's own may still be what the compositor said before
+        // showing it there (KWin says 1 at first).
+        if (surface->output())
+            place.scale = surface->output()->place.scale;
+        places.push_back(place);
+    }
     window_ = std::make_unique<WaylandWindow>(egl, layoutOf(places), surfaces_);
     send(WM_CREATE);
     stopSignals.handOverToLoop();
