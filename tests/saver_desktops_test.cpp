@@ -155,6 +155,30 @@ TEST(SaverOnCage, EndsWhenCageEndsWithItsLastOutput) {
     }
 }
 
+// A cage nested in sway has an output for each of its windows there, and they go with their
+// windows. When one goes, the output that stays still shows the scene: on the saver's one
+// window, made the size of that output, or on a window of its own if the one went with it.
+TEST(SaverOnCage, ShowsTheSceneOnTheOutputThatStaysWhenTheOtherGoes) {
+    const DesktopSession outer(Desktop::Sway);
+    const DesktopSession cage(Desktop::Cage, 2, &outer);
+    auto saver = cage.startSaver({"-wayland"});
+    ASSERT_TRUE(cage.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
+    outer.closeWindowsOf(cage, true);
+    const std::size_t before = cage.frames().size();
+    const auto oneOutputsFrames = [&] {
+        const std::vector<ShownFrame> frames = cage.frames();
+        return std::count_if(frames.begin() + static_cast<long>(before), frames.end(),
+                             [&](const ShownFrame& f) {
+                                 return f.width == cage.outputWidth() &&
+                                        f.height == cage.outputHeight();
+                             }) >= framesShown;
+    };
+    ASSERT_TRUE(eventually(oneOutputsFrames, within(30s))) << saver->errorOutput();
+    const DesktopPicture picture = litPicture(outer, 0);
+    EXPECT_TRUE(picture.opaqueOnBlack()) << picture.describe();
+    endsOnSigterm(*saver);
+}
+
 // The idle mode on each desktop's own idle source: KWin's ext-idle-notify, gnome-shell's idle
 // monitor, cage's KDE idle protocol. Two seconds without input bring the saver over the output,
 // and it stays while the session is idle (cage counts the saver's own window as activity, which

@@ -346,10 +346,18 @@ void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
         throw std::runtime_error("the nested cage shows no window: " + server_->errorOutput());
 }
 
-void DesktopSession::closeWindowsOf(const DesktopSession& nested) const {
-    const std::string criteria = "[pid=" + std::to_string(nested.server_->pid()) + "]";
-    if (runCommand(command({"swaymsg", criteria, "kill"})) != 0)
-        throw std::runtime_error("sway closed no window of " + nested.server_->label());
+void DesktopSession::closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne) const {
+    const std::string pid = "pid=" + std::to_string(nested.server_->pid());
+    const std::string criteria = "[" + pid + "]";
+    if (!onlyTheShownOne) {
+        if (runCommand(command({"swaymsg", criteria, "kill"})) != 0)
+            throw std::runtime_error("sway closed no window of " + nested.server_->label());
+        return;
+    }
+    if (runCommand(command({"swaymsg", "[" + pid + " con_id=__focused__]", "kill"})) != 0)
+        throw std::runtime_error("sway closed no shown window of " + nested.server_->label());
+    if (runCommand(command({"swaymsg", criteria, "fullscreen", "enable"})) != 0)
+        throw std::runtime_error("sway shows no other window of " + nested.server_->label());
 }
 
 void DesktopSession::startSway(int outputs) {

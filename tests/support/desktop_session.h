@@ -80,8 +80,9 @@ class DesktopSession {
     void pressKey() const;
     void click() const;
 
-    // sway only: closes the windows of the desktop `nested` in it, and so its outputs.
-    void closeWindowsOf(const DesktopSession& nested) const;
+    // sway only: closes the windows of the desktop `nested` in it, and so its outputs; or only
+    // the one shown, whose output goes, and shows the next one full screen.
+    void closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne = false) const;
 
   private:
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
