@@ -79,7 +79,9 @@ TEST_P(SaverOnDesktop, ShowsItsOwnPartOfTheSceneOnEveryOutputOpaqueOnBlack) {
     const DesktopCase& c = GetParam();
     DesktopSession session(c.desktop, c.outputs);
     auto saver = session.startSaver({"-wayland"});
-    ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, within(30s))) << saver->errorOutput();
+    // cage lays every window over all its outputs: one of the saver's shows the whole scene.
+    const int surfaces = c.desktop == Desktop::Cage ? 1 : c.outputs;
+    ASSERT_TRUE(session.waitForFrames(surfaces, framesShown, within(30s))) << saver->errorOutput();
     std::vector<DesktopPicture> pictures;
     for (int i = 0; i < c.outputs; ++i) {
         SCOPED_TRACE("output " + std::to_string(i));
@@ -97,15 +99,40 @@ TEST_P(SaverOnDesktop, ShowsItsOwnPartOfTheSceneOnEveryOutputOpaqueOnBlack) {
     endsOnSigterm(*saver);
 }
 
-// cage lays every window over all its outputs, and the saver then draws the scene on one of
-// them only; it runs with one output here.
 INSTANTIATE_TEST_SUITE_P(Desktops, SaverOnDesktop,
                          testing::Values(DesktopCase{"KWin", Desktop::KWin, 2},
                                          DesktopCase{"GnomeShell", Desktop::GnomeShell, 2},
-                                         DesktopCase{"CageWithOneOutput", Desktop::Cage, 1},
+                                         DesktopCase{"Cage", Desktop::Cage, 2},
                                          DesktopCase{"Sway", Desktop::Sway, 2},
                                          DesktopCase{"Weston", Desktop::Weston, 1}),
                          nameOf);
+
+// KWin offers fractional scales: at 1.5, an output of 640x480 logical units has 960x720 pixels,
+// and the saver draws the scene at those, straight onto the surface, rather than at a whole
+// scale (wl_output's 2, or the 1 KWin says of a surface at first) and copied onto it.
+TEST(SaverOnKWin, DrawsAtTheOutputsFractionalScale) {
+    DesktopSession session(Desktop::KWin, 1, nullptr, 1.5);
+    ASSERT_EQ(session.outputWidth(), 960);
+    auto saver = session.startSaver({"-wayland"});
+    ASSERT_TRUE(session.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
+    // KWin may say scale 1 before the surface is on its output, and the first frame at 1.5 is
+    // copied from the scene drawn offscreen for that.
+    const std::vector<ShownFrame> frames = session.frames();
+    for (const ShownFrame& frame : frames) {
+        EXPECT_LE(frame.width, session.outputWidth());
+        EXPECT_LE(frame.height, session.outputHeight());
+        if (frame.part) {
+            EXPECT_LE((*frame.part)[2], session.outputWidth());
+            EXPECT_LE((*frame.part)[3], session.outputHeight());
+        }
+    }
+    EXPECT_FALSE(frames.back().part) << "the scene is still copied";
+    const DesktopPicture picture = litPicture(session, 0);
+    EXPECT_EQ(picture.shot.width, session.outputWidth());
+    EXPECT_EQ(picture.shot.height, session.outputHeight());
+    EXPECT_TRUE(picture.opaqueOnBlack()) << picture.describe();
+    endsOnSigterm(*saver);
+}
 
 // cage ends with its last output, and the saver with it: quietly with status 0 when it sees the
 // last output go, as it does when outputs go one by one; if cage closes the connection before
@@ -126,6 +153,30 @@ TEST(SaverOnCage, EndsWhenCageEndsWithItsLastOutput) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(saver->errorOutput(), "");
     }
+}
+
+// A cage nested in sway has an output for each of its windows there, and they go with their
+// windows. When one goes, the output that stays still shows the scene: on the saver's one
+// window, made the size of that output, or on a window of its own if the one went with it.
+TEST(SaverOnCage, ShowsTheSceneOnTheOutputThatStaysWhenTheOtherGoes) {
+    const DesktopSession outer(Desktop::Sway);
+    const DesktopSession cage(Desktop::Cage, 2, &outer);
+    auto saver = cage.startSaver({"-wayland"});
+    ASSERT_TRUE(cage.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
+    outer.closeWindowsOf(cage, true);
+    const std::size_t before = cage.frames().size();
+    const auto oneOutputsFrames = [&] {
+        const std::vector<ShownFrame> frames = cage.frames();
+        return std::count_if(frames.begin() + static_cast<long>(before), frames.end(),
+                             [&](const ShownFrame& f) {
+                                 return f.width == cage.outputWidth() &&
+                                        f.height == cage.outputHeight();
+                             }) >= framesShown;
+    };
+    ASSERT_TRUE(eventually(oneOutputsFrames, within(30s))) << saver->errorOutput();
+    const DesktopPicture picture = litPicture(outer, 0);
+    EXPECT_TRUE(picture.opaqueOnBlack()) << picture.describe();
+    endsOnSigterm(*saver);
 }
 
 // The idle mode on each desktop's own idle source: KWin's ext-idle-notify, gnome-shell's idle

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,10 +108,13 @@ std::string DesktopPicture::describe() const {
     return out.str();
 }
 
-DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSession* nestedIn)
+DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSession* nestedIn,
+                               double scale)
     : desktop_(desktop) {
     if (nestedIn && (desktop != Desktop::Cage || nestedIn->desktop_ != Desktop::Sway))
         throw std::logic_error("only cage runs nested, and only in sway");
+    if (scale != 1 && desktop != Desktop::KWin)
+        throw std::logic_error("only KWin's outputs are scaled");
     if (nestedIn) {
         outputWidth_ = nestedIn->outputWidth_;
         outputHeight_ = nestedIn->outputHeight_;
@@ -118,6 +122,9 @@ DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSessio
         outputWidth_ = 1280;
         outputHeight_ = 720;
     }
+    outputWidth_ = static_cast<int>(std::lround(outputWidth_ * scale));
+    outputHeight_ = static_cast<int>(std::lround(outputHeight_ * scale));
+    surfaceWidth_ = desktop == Desktop::Cage ? outputs * outputWidth_ : outputWidth_;
     char folder[] = "/tmp/glowmites-desktop-XXXXXX";
     if (!mkdtemp(folder))
         throw std::runtime_error("cannot make the session's folder");
@@ -147,7 +154,7 @@ DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSessio
                 throw std::runtime_error("cannot hand " + dir + " to nobody");
     }
     if (desktop_ == Desktop::KWin)
-        startKWin(outputs);
+        startKWin(outputs, scale);
     else if (desktop_ == Desktop::Weston)
         startWeston(outputs);
     else if (desktop_ == Desktop::GnomeShell)
@@ -232,7 +239,7 @@ std::unique_ptr<ChildProcess> DesktopSession::startBus(const std::string& socket
     return bus;
 }
 
-void DesktopSession::startKWin(int outputs) {
+void DesktopSession::startKWin(int outputs, double scale) {
     buses_.push_back(startBus(runtimeDir_ + "/bus"));
     sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
     // A plain copy: the installed binary carries a file capability that a container may refuse
@@ -242,9 +249,11 @@ void DesktopSession::startKWin(int outputs) {
     startServer(
         "kwin_wayland",
         {"env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
-         bin_ + "/kwin_wayland", "--virtual", "--width", std::to_string(outputWidth()), "--height",
-         std::to_string(outputHeight()), "--output-count", std::to_string(outputs),
-         "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities", "--socket", socket});
+         bin_ + "/kwin_wayland", "--virtual", "--width",
+         std::to_string(std::lround(outputWidth() / scale)), "--height",
+         std::to_string(std::lround(outputHeight() / scale)), "--scale", std::to_string(scale),
+         "--output-count", std::to_string(outputs), "--no-lockscreen", "--no-global-shortcuts",
+         "--no-kactivities", "--socket", socket});
     socket_ = socket;
     for (int i = 0; i < outputs; ++i)
         outputNames_.push_back("Virtual-" + std::to_string(i));
@@ -335,15 +344,20 @@ void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
                         },
                         10s, 50ms))
         throw std::runtime_error("the nested cage shows no window: " + server_->errorOutput());
-    const std::string outputPrefix = nestedIn ? "WL-" : "HEADLESS-";
-    for (int i = 1; i <= outputs; ++i)
-        outputNames_.push_back(outputPrefix + std::to_string(i));
 }
 
-void DesktopSession::closeWindowsOf(const DesktopSession& nested) const {
-    const std::string criteria = "[pid=" + std::to_string(nested.server_->pid()) + "]";
-    if (runCommand(command({"swaymsg", criteria, "kill"})) != 0)
-        throw std::runtime_error("sway closed no window of " + nested.server_->label());
+void DesktopSession::closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne) const {
+    const std::string pid = "pid=" + std::to_string(nested.server_->pid());
+    const std::string criteria = "[" + pid + "]";
+    if (!onlyTheShownOne) {
+        if (runCommand(command({"swaymsg", criteria, "kill"})) != 0)
+            throw std::runtime_error("sway closed no window of " + nested.server_->label());
+        return;
+    }
+    if (runCommand(command({"swaymsg", "[" + pid + " con_id=__focused__]", "kill"})) != 0)
+        throw std::runtime_error("sway closed no shown window of " + nested.server_->label());
+    if (runCommand(command({"swaymsg", criteria, "fullscreen", "enable"})) != 0)
+        throw std::runtime_error("sway shows no other window of " + nested.server_->label());
 }
 
 void DesktopSession::startSway(int outputs) {
@@ -416,17 +430,12 @@ std::unique_ptr<ChildProcess> DesktopSession::startSaver(
 }
 
 std::map<std::string, int> DesktopSession::framesPerSurface() const {
-    std::map<std::string, int> frames;
-    std::ifstream log(frameLog_);
-    for (std::string line; std::getline(log, line);) {
-        std::istringstream fields(line);
-        std::string surface;
-        int width = 0, height = 0;
-        if (fields >> surface >> width >> height && width == outputWidth() &&
-            height == outputHeight())
-            ++frames[surface];
+    std::map<std::string, int> counts;
+    for (const ShownFrame& frame : frames()) {
+        if (frame.width == surfaceWidth_ && frame.height == outputHeight())
+            ++counts[frame.surface];
     }
-    return frames;
+    return counts;
 }
 
 bool DesktopSession::waitForFrames(int surfaces, int frames,
@@ -442,18 +451,25 @@ bool DesktopSession::waitForFrames(int surfaces, int frames,
 }
 
 DesktopPicture DesktopSession::picture(int index) const {
-    const std::string& name = outputNames_.at(static_cast<std::size_t>(index));
     std::vector<std::string> argv;
     if (desktop_ == Desktop::KWin)
-        argv = {"glowmites-test-desktop-bus", "kwin-picture", name};
+        argv = {"glowmites-test-desktop-bus", "kwin-picture", outputNames_.at(index)};
     else if (desktop_ == Desktop::GnomeShell)
         argv = {"glowmites-test-desktop-bus",          "gnome-picture",
                 std::to_string(index * outputWidth()), "0",
                 std::to_string(outputWidth()),         std::to_string(outputHeight())};
     else if (desktop_ == Desktop::Weston)
         return westonPicture();
+    else if (desktop_ == Desktop::Cage)  // which lays its outputs out in an order of its own
+        argv = {"grim",
+                "-t",
+                "ppm",
+                "-g",
+                std::to_string(index * outputWidth()) + ",0 " + std::to_string(outputWidth()) +
+                    "x" + std::to_string(outputHeight()),
+                "-"};
     else
-        argv = {"grim", "-t", "ppm", "-o", name, "-"};
+        argv = {"grim", "-t", "ppm", "-o", outputNames_.at(index), "-"};
     ChildProcess shooter(command(argv));
     if (shooter.waitForExit(20s) != 0)
         throw std::runtime_error(argv[0] + " took no picture: " + shooter.errorOutput());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/frame_log.h"
 #include "support/screenshot.h"
 
 enum class Desktop { KWin, GnomeShell, Cage, Sway, Weston };
@@ -43,24 +44,31 @@ class DesktopSession {
     // windows (gnome-shell: once it has also left the overview it starts in); throws when it
     // cannot. cage's kiosk program is the backdrop. A cage `nestedIn` a sway session runs in
     // windows there, one per output: unlike headless outputs, they go when their windows close.
+    // KWin's outputs come at `scale` (a fractional one, say): 640x480 logical units each, of
+    // as many pixels as that scale makes.
     explicit DesktopSession(Desktop desktop, int outputs = 1,
-                            const DesktopSession* nestedIn = nullptr);
+                            const DesktopSession* nestedIn = nullptr, double scale = 1);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    // The size of each output: 640x480; on cage the 1280x720 wlroots gives every headless
-    // output, or when nested, its full-screen window's size, the outer session's output's.
+    // The size of each output in pixels: 640x480 (on a scaled KWin, times its scale); on cage the
+    // 1280x720 wlroots gives every headless output, or when nested, its full-screen window's size,
+    // the outer session's output's.
     int outputWidth() const { return outputWidth_; }
     int outputHeight() const { return outputHeight_; }
 
     // The saver with `args` and an empty settings folder, its frames counted by the tests'
     // frame probe.
     std::unique_ptr<ChildProcess> startSaver(const std::vector<std::string>& args) const;
-    // Waits until the saver has swapped at least `frames` frames of the output's size on each of
+    // Waits until the saver has swapped at least `frames` frames of its surfaces' size on each of
     // `surfaces` surfaces: its own sign that it covers every output (a window may show at
-    // another size before the desktop makes it full screen).
+    // another size before the desktop makes it full screen). That size is the output's; on cage,
+    // which lays every window over all its outputs, the whole layout's, on one surface.
     bool waitForFrames(int surfaces, int frames, std::chrono::milliseconds timeout) const;
+
+    // The frames the saver that startSaver started last has swapped so far.
+    std::vector<ShownFrame> frames() const { return readFrameLog(frameLog_); }
 
     // What output `index` (from 0, left to right) shows.
     DesktopPicture picture(int index) const;
@@ -72,8 +80,9 @@ class DesktopSession {
     void pressKey() const;
     void click() const;
 
-    // sway only: closes the windows of the desktop `nested` in it, and so its outputs.
-    void closeWindowsOf(const DesktopSession& nested) const;
+    // sway only: closes the windows of the desktop `nested` in it, and so its outputs; or only
+    // the one shown, whose output goes, and shows the next one full screen.
+    void closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne = false) const;
 
   private:
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
@@ -82,7 +91,7 @@ class DesktopSession {
     std::string busCall(const std::string& destination, const std::string& object,
                         const std::string& method, const std::vector<std::string>& args) const;
     std::unique_ptr<ChildProcess> startBus(const std::string& socket) const;
-    void startKWin(int outputs);
+    void startKWin(int outputs, double scale);
     void startGnomeShell(int outputs);
     void startCage(int outputs, const DesktopSession* nestedIn);
     void startSway(int outputs);
@@ -96,7 +105,8 @@ class DesktopSession {
 
     Desktop desktop_;
     int outputWidth_ = 640, outputHeight_ = 480;
-    std::string root_;  // the session's folder, removed afterwards
+    int surfaceWidth_ = 0;  // the saver's surfaces', as tall as an output
+    std::string root_;      // the session's folder, removed afterwards
     std::string runtimeDir_, home_, bin_, frameLog_;
     std::string socket_;      // the Wayland socket's name in the runtime folder
     std::string sessionBus_;  // D-Bus addresses, where the desktop has them

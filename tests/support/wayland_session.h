@@ -8,25 +8,15 @@
 // (This file is compiled with each test that uses it, which defines GLOWMITES_PROGRAM,
 // GLOWMITES_TEST_POINTER, GLOWMITES_FRAME_PROBE and GLOWMITES_LIBRARY_KEEPER.)
 
-#include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/frame_log.h"
 #include "support/screenshot.h"
 
 enum class Compositor { Sway, Weston };
-
-// A buffer the saver handed the compositor, as the frame probe saw it (see frame_probe.c).
-struct ShownFrame {
-    std::string surface;  // the EGL surface's address
-    int width = 0, height = 0;
-    // The part of the scene copied there (x, y, width, height, rows from the bottom); none when
-    // the scene was drawn on the surface itself.
-    std::optional<std::array<int, 4>> part;
-};
 
 class WaylandSession {
   public:

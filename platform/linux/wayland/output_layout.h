@@ -15,6 +15,10 @@ struct Rect {
     int width = 0;
     int height = 0;
 
+    bool contains(const Rect& r) const {
+        return r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height;
+    }
+
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -1,11 +1,29 @@
 #include "platform/linux/wayland/output_surface.h"
 
+#include <vector>
+
 #include "platform/linux/idle/saver_shown.h"
 
 namespace {
 
 OutputSurface& surfaceOf(void* data) {
     return *static_cast<OutputSurface*>(data);
+}
+
+// The bounding box of every ready output when a full-screen window of `width`×`height` on
+// `output` is exactly its size and larger than `output`: the compositor then lays the window
+// over all its outputs, from the box's corner. Empty otherwise.
+Rect outputsSpanned(const WaylandOutput& output, int width, int height) {
+    const Rect& own = output.place.logical;
+    if (width <= own.width && height <= own.height)
+        return {};
+    std::vector<OutputPlace> places;
+    for (const WaylandOutput& each : output.globals->outputs()) {
+        if (each.ready)
+            places.push_back(each.place);
+    }
+    const Rect bounds = layoutOf(places).logical;
+    return bounds.width == width && bounds.height == height ? bounds : Rect{};
 }
 
 }  // namespace
@@ -134,6 +152,8 @@ OutputSurface::~OutputSurface() {
 OutputPlace OutputSurface::place() const {
     if (!output_)
         return {{0, 0, width_, height_}, scale_};
+    if (spansEveryOutput())
+        return {spanned_, scale_};
     return {{output_->place.logical.x, output_->place.logical.y, width_, height_}, scale_};
 }
 
@@ -147,6 +167,7 @@ void OutputSurface::configure(int width, int height) {
     }
     width_ = width;
     height_ = height;
+    spanned_ = role_ == SurfaceRole::FullScreen ? outputsSpanned(*output_, width, height) : Rect{};
     configured_ = true;
     // The buffer, at the fractional scale, fills the surface's logical size.
     if (viewport_)

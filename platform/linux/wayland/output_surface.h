@@ -4,8 +4,10 @@
 // window on one output, or a window of its own. It answers the compositor's configure before
 // its first buffer, follows its output's scale (the fractional one through a viewport, where
 // the compositor offers both), is opaque to the compositor, and carries the
-// EGL surface drawn on it. Each picture it is given asks for a frame callback: until that comes
-// back the compositor has not shown it, so the surface is given no other.
+// EGL surface drawn on it. A full-screen window the compositor makes the size of all its outputs
+// together (cage lays every window over all of them) lies over all of them. Each picture it is
+// given asks for a frame callback: until that comes back the compositor has not shown it, so the
+// surface is given no other.
 
 #include <EGL/egl.h>
 #include <wayland-egl.h>
@@ -38,6 +40,8 @@ class OutputSurface {
 
     // Where it shows the scene, in logical coordinates, and its buffer scale.
     OutputPlace place() const;
+    // A full-screen window laid over every output, as its last configure sized it.
+    bool spansEveryOutput() const { return spanned_.width > 0; }
     int bufferWidth() const { return pixelsOf(width_, scale_); }
     int bufferHeight() const { return pixelsOf(height_, scale_); }
 
@@ -77,6 +81,7 @@ class OutputSurface {
     EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
     EGLSurface eglSurface_ = EGL_NO_SURFACE;
     int width_ = 0, height_ = 0;  // logical
+    Rect spanned_;                // the outputs' bounding box it lies over, or empty
     double scale_ = 1;
     // A window's size as the next xdg_surface.configure makes it.
     int pendingWidth_ = 0, pendingHeight_ = 0;

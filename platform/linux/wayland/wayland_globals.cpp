@@ -168,13 +168,17 @@ void WaylandGlobals::watchXdgOutput(WaylandOutput& output) {
     zxdg_output_v1_add_listener(output.xdgOutput, &listener, &output);
 }
 
-// Without xdg-output, an output's logical size is its mode's over its scale.
+// Without xdg-output, an output's logical size is its mode's over its scale. With it, and with
+// fractional scales, its scale is its mode's width over its logical width (1.5, say): wl_output
+// says only the whole number above that.
 void WaylandGlobals::described(WaylandOutput& output) {
+    const int width = output.turnedSideways ? output.modeHeight : output.modeWidth;
+    const int height = output.turnedSideways ? output.modeWidth : output.modeHeight;
     if (!output.hasLogicalSize) {
-        const int width = output.turnedSideways ? output.modeHeight : output.modeWidth;
-        const int height = output.turnedSideways ? output.modeWidth : output.modeHeight;
         output.place.logical.width = static_cast<int>(width / output.place.scale);
         output.place.logical.height = static_cast<int>(height / output.place.scale);
+    } else if (fractionalScales() && width > 0 && output.place.logical.width > 0) {
+        output.place.scale = static_cast<double>(width) / output.place.logical.width;
     }
     if (output.place.logical.width < 1 || output.place.logical.height < 1)
         return;

@@ -122,6 +122,7 @@ class WaylandHost {
 
   private:
     void addSurface(WaylandOutput* output);
+    void showOnUncoveredOutputs(const WaylandOutput* gone);
     void dropSurfaces();
     bool dispatchArrived(short events);
     void send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -144,6 +145,21 @@ void WaylandHost::addSurface(WaylandOutput* output) {
     surfaces_.push_back(
         std::make_unique<OutputSurface>(globals_, output, role_, invocation_.layer));
     surfacesChanged_ = true;
+}
+
+// Gives every ready output but `gone` a surface of its own where it has none, unless one surface
+// lies over every output: when the one that did was on `gone`, the others have none.
+void WaylandHost::showOnUncoveredOutputs(const WaylandOutput* gone) {
+    if (std::any_of(surfaces_.begin(), surfaces_.end(),
+                    [](const auto& surface) { return surface->spansEveryOutput(); }))
+        return;
+    for (WaylandOutput& output : globals_.outputs()) {
+        const bool shown =
+            std::any_of(surfaces_.begin(), surfaces_.end(),
+                        [&](const auto& surface) { return surface->output() == &output; });
+        if (output.ready && &output != gone && !shown)
+            addSurface(&output);
+    }
 }
 
 std::optional<CursorPosition> WaylandHost::originOf(wl_surface* surface) const {
@@ -179,6 +195,7 @@ bool WaylandHost::showSurfaces() {
         };
         globals_.onOutputGone = [this](WaylandOutput& output) {
             surfaces_.remove_if([&](const auto& surface) { return surface->output() == &output; });
+            showOnUncoveredOutputs(&output);
             surfacesChanged_ = true;
         };
     }
@@ -242,13 +259,24 @@ void WaylandHost::checkKeyboardKept() {
     wl_callback_add_listener(keyboardCheck_, &listener, this);
 }
 
-// Surfaces the compositor closed go. A window asked to close closes the run.
+// Surfaces the compositor closed go. A window asked to close closes the run. Where the
+// compositor lays a window over every output, that one shows the whole scene, and the others on
+// those outputs, under or over it, go.
 void WaylandHost::dropSurfaces() {
     const std::size_t before = surfaces_.size();
     const bool windowClosed = std::any_of(surfaces_.begin(), surfaces_.end(), [&](const auto& s) {
         return s->closed() && role_ != SurfaceRole::Layer;
     });
     surfaces_.remove_if([](const auto& surface) { return surface->closed(); });
+    const auto spanning = std::find_if(surfaces_.begin(), surfaces_.end(),
+                                       [](const auto& s) { return s->spansEveryOutput(); });
+    if (spanning != surfaces_.end()) {
+        const OutputSurface* kept = spanning->get();
+        const Rect over = kept->place().logical;
+        surfaces_.remove_if([&](const auto& surface) {
+            return surface.get() != kept && over.contains(surface->output()->place.logical);
+        });
+    }
     if (surfaces_.size() != before)
         surfacesChanged_ = true;
     if (windowClosed && window_)
@@ -274,8 +302,14 @@ bool WaylandHost::dispatchArrived(short events) {
 
 int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
     std::vector<OutputPlace> places;
-    for (const auto& surface : surfaces_)
-        places.push_back(surface->place());
+    for (const auto& surface : surfaces_) {
+        OutputPlace place = surface->place();
+        // At its output's scale: a surface's own may still be what the compositor said before
+        // showing it there (KWin says 1 at first).
+        if (surface->output())
+            place.scale = surface->output()->place.scale;
+        places.push_back(place);
+    }
     window_ = std::make_unique<WaylandWindow>(egl, layoutOf(places), surfaces_);
     send(WM_CREATE);
     stopSignals.handOverToLoop();
