@@ -23,6 +23,7 @@
 #include "platform/linux/xscreensaver/settings_sync.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
@@ -64,7 +65,8 @@ TEST(XScreenSaverPreview, DrawsInTheWindowItIsGivenRatherThanTheOneNamedForRoot)
     ChildProcess saver({GLOWMITES_PROGRAM, "-root", "--window-id", hexId(preview)},
                        {{"DISPLAY", server.display()}, {"XSCREENSAVER_WINDOW", hexId(named)}});
     EXPECT_TRUE(eventually(
-        [&] { return takeScreenshot(server.display(), preview).litColouredPixels() > 50; }, 5s))
+        [&] { return takeScreenshot(server.display(), preview).litColouredPixels() > 50; },
+        signDeadline))
         << saver.errorOutput();
     EXPECT_EQ(takeScreenshot(server.display(), named).litColouredPixels(), 0);
     saver.signal(SIGTERM);
