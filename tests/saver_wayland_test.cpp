@@ -236,6 +236,25 @@ TEST(SaverOnSway, RefusesOutputsWiderThanOpenGlCanDraw) {
         << saver->errorOutput();
 }
 
+// Without an output there is nowhere to show the saver, its own window included: it says so
+// in one line, and the compositor goes on (sway 1.7 crashes when a window is mapped then).
+TEST(SaverOnSway, WithoutAnOutputSaysSoInEveryMode) {
+    const WaylandSession sway(Compositor::Sway, {}, 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-wayland"},
+                                                 {"-wayland", "-window"},
+                                                 {"-layer", "background"}}) {
+        SCOPED_TRACE(args.back());
+        auto saver = sway.startSaver(args);
+        EXPECT_EQ(saver->waitForExit(signDeadline), 1);
+        const std::string said = saver->errorOutput();
+        EXPECT_TRUE(said.starts_with("glowmites: the Wayland compositor \"") &&
+                    said.ends_with("\" has no output\n") &&
+                    std::count(said.begin(), said.end(), '\n') == 1)
+            << said;
+        EXPECT_EQ(sway.swaymsg({"-t", "get_version"}), 0) << "sway is gone";
+    }
+}
+
 TEST(SaverOnSway, FollowsTheOutputScale) {
     const WaylandSession sway(Compositor::Sway, {"output HEADLESS-1 mode 800x600 scale 2"});
     // libwayland's trace of the saver's requests shows the buffer scale it sets.
