@@ -303,7 +303,7 @@ std::string glowmitesCommand(const std::string& list) {
 // The dialog's OK shows in the settings tool's preview and panel, and what the panel saves shows
 // in the dialog.
 TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
-    const XvfbServer server("1400x900x24");
+    const XvfbServer server("1366x768x24");
     ChildProcess::Environment display = server.environment();
     display.emplace_back("NO_AT_BRIDGE", "1");
     listAndSelectGlowmites();
@@ -349,7 +349,7 @@ TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
         },
         15s));
     const std::string main = windows[0];
-    clickIn(main, 1063, 630, display);  // "Settings..."
+    clickIn(main, 915, 630, display);  // "Settings..."
     std::string panel;
     ASSERT_TRUE(eventually(
         [&] {
@@ -361,7 +361,7 @@ TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
         },
         10s));
     ASSERT_EQ(runCommand({"xdotool", "windowmove", "--sync", panel, "0", "0"}, display), 0);
-    // The whole panel fits a 1024 x 768 screen.
+    // The whole panel fits a 1024 x 768 screen, with room for its title bar above it.
     ChildProcess geometry({"xdotool", "getwindowgeometry", "--shell", panel}, display);
     ASSERT_EQ(geometry.waitForExit(10s), 0);
     std::map<std::string, int> size;
@@ -370,9 +370,9 @@ TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
         if (const auto equals = line.find('='); equals != std::string::npos)
             size[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
     EXPECT_LE(size["WIDTH"], 1024);
-    EXPECT_LE(size["HEIGHT"], 768);
-    clickIn(panel, 38, 349, display);   // "Draw baits"
-    clickIn(panel, 807, 729, display);  // "Save"
+    EXPECT_LE(size["HEIGHT"], 700);
+    clickIn(panel, 268, 309, display);  // "Draw baits"
+    clickIn(panel, 857, 670, display);  // "Save"
     EXPECT_TRUE(eventually(
         [&] {
             return glowmitesCommand(readFile(home_ / ".xscreensaver")) ==
