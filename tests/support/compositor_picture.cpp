@@ -3,15 +3,14 @@
 #include <png.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
 #include "support/child_process.h"
+#include "support/deadlines.h"
 #include "support/session_folder.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 CompositorPicture parseNetpbm(const std::string& data) {
     std::size_t at = 0;
@@ -87,7 +86,7 @@ CompositorPicture westonScreenshot(
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::all);
     ChildProcess shooter(command({"sh", "-c", "cd \"$0\" && exec weston-screenshooter", folder}));
-    if (shooter.waitForExit(20s) != 0)
+    if (shooter.waitForExit(signDeadline) != 0)
         throw std::runtime_error("weston-screenshooter failed: " + shooter.errorOutput());
     const std::string file = entryStartingWith(folder, "wayland-screenshot");
     if (file.empty())

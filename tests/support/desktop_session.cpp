@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/compositor_picture.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 
 namespace fs = std::filesystem;
@@ -124,7 +125,7 @@ std::string DesktopSession::busCall(const std::string& destination, const std::s
                                      "--object-path", object, "--method",  method};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess call(command(argv));
-    call.waitForExit(10s);
+    call.waitForExit(signDeadline);
     return call.output();
 }
 
@@ -132,7 +133,7 @@ std::string DesktopSession::busCall(const std::string& destination, const std::s
 std::unique_ptr<ChildProcess> DesktopSession::startBus(const std::string& socket) const {
     auto bus = start(
         {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
-    if (!eventually([&] { return fs::exists(socket); }, 10s))
+    if (!eventually([&] { return fs::exists(socket); }, signDeadline))
         throw std::runtime_error("the bus daemon did not start: " + bus->errorOutput());
     return bus;
 }
@@ -159,12 +160,12 @@ void DesktopSession::startKWin(int outputs) {
                    runCommand(command(
                        {"glowmites-test-desktop-bus", "kwin-picture", outputNames_.back()})) == 0;
         },
-        30s, 100ms);
+        signDeadline, 100ms);
     if (!started)
         throw std::runtime_error("kwin_wayland did not start: " + server_->errorOutput());
     // Its fake devices stay while the tool runs, so the saver finds them when it starts.
     input_ = start({"glowmites-test-kwin-input"});
-    if (!input_->waitForLine("ready", 10s))
+    if (!input_->waitForLine("ready", signDeadline))
         throw std::runtime_error("KWin has no fake input: " + input_->errorOutput());
 }
 
@@ -211,7 +212,7 @@ void DesktopSession::startGnomeShell(int outputs) {
             inject("key Escape");
             return eventually([&] { return !inOverview(); }, 2s, 100ms);
         },
-        30s, 0ms);
+        signDeadline, 0ms);
     if (!left)
         throw std::runtime_error("gnome-shell stays in its overview: " + input_->errorOutput());
     for (int i = 0; i < outputs; ++i)
@@ -239,7 +240,7 @@ void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
                             return runCommand(nestedIn->command(
                                        {"swaymsg", criteria, "fullscreen", "enable"})) == 0;
                         },
-                        10s, 50ms))
+                        signDeadline, 50ms))
         throw std::runtime_error("the nested cage shows no window: " + server_->errorOutput());
     const std::string outputPrefix = nestedIn ? "WL-" : "HEADLESS-";
     for (int i = 1; i <= outputs; ++i)
@@ -269,7 +270,7 @@ void DesktopSession::startSway(int outputs) {
                 return !(swaySocket_ = entryStartingWith(folder_.runtimeDir(), "sway-ipc."))
                             .empty();
             },
-            10s, 50ms))
+            signDeadline, 50ms))
         throw std::runtime_error("sway has no IPC socket: " + server_->errorOutput());
     swaySocket_ = folder_.runtimeDir() + "/" + swaySocket_;
     for (int i = 1; i <= outputs; ++i)
@@ -292,7 +293,7 @@ void DesktopSession::waitForSocket() {
             [&] {
                 return !(socket_ = entryStartingWith(folder_.runtimeDir(), "wayland-")).empty();
             },
-            10s, 50ms))
+            signDeadline, 50ms))
         throw std::runtime_error(server_->label() + " did not start: " + server_->errorOutput());
 }
 
@@ -308,7 +309,7 @@ void DesktopSession::inject(const std::string& line) const {
                     ++count;
                 return count > inputsTaken_;
             },
-            10s))
+            signDeadline))
         throw std::runtime_error("the desktop took no \"" + line + "\": " + input_->errorOutput());
     ++inputsTaken_;
 }
@@ -365,7 +366,7 @@ DesktopPicture DesktopSession::picture(int index) const {
     else
         argv = {"grim", "-t", "ppm", "-o", name, "-"};
     ChildProcess shooter(command(argv));
-    if (shooter.waitForExit(20s) != 0)
+    if (shooter.waitForExit(signDeadline) != 0)
         throw std::runtime_error(argv[0] + " took no picture: " + shooter.errorOutput());
     CompositorPicture picture = parseNetpbm(shooter.output());
     return {std::move(picture.shot), std::move(picture.alpha)};

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "support/compositor_picture.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 
 namespace fs = std::filesystem;
@@ -68,16 +69,16 @@ WaylandSession::WaylandSession(Compositor compositor, const std::vector<std::str
                    (compositor_ == Compositor::Weston || !swaySocket_.empty()) &&
                    (compositor_ == Compositor::Weston || swaymsg({"-t", "get_version"}) == 0);
         },
-        30s, 50ms);
+        signDeadline, 50ms);
     if (!started)
         throw std::runtime_error(argv[0] + " did not start: " + server_->errorOutput());
     // A nested sway takes its outputs only once the outer one has shown their windows.
     const auto outputsShown = [&] {
         ChildProcess query(command({"swaymsg", "-t", "get_outputs"}));
-        query.waitForExit(10s);
+        query.waitForExit(signDeadline);
         return query.output().find("WL-" + std::to_string(outputs)) != std::string::npos;
     };
-    if (nestedIn && !eventually(outputsShown, 30s, 50ms))
+    if (nestedIn && !eventually(outputsShown, signDeadline, 50ms))
         throw std::runtime_error("the nested sway shows no outputs: " + server_->errorOutput());
 }
 
@@ -164,14 +165,14 @@ std::vector<ShownFrame> WaylandSession::frames() const {
 
 void WaylandSession::kill() {
     server_->signal(SIGKILL);
-    server_->waitForExit(10s);
+    server_->waitForExit(signDeadline);
 }
 
 int WaylandSession::swaymsg(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {"swaymsg"};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess child(command(argv));
-    return child.waitForExit(10s).value_or(-1);
+    return child.waitForExit(signDeadline).value_or(-1);
 }
 
 Screenshot WaylandSession::screenshot(const std::string& name) const {
@@ -181,7 +182,7 @@ Screenshot WaylandSession::screenshot(const std::string& name) const {
             .shot;
     }
     ChildProcess grim(command({"grim", "-t", "ppm", "-o", name, "-"}));
-    if (grim.waitForExit(10s) != 0)
+    if (grim.waitForExit(signDeadline) != 0)
         throw std::runtime_error("grim failed: " + grim.errorOutput());
     return parseNetpbm(grim.output()).shot;
 }
