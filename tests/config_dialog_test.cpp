@@ -30,48 +30,13 @@
 #include "saver/settings.h"
 #include "support/child_process.h"
 #include "support/dialog_display.h"
+#include "support/dialog_run.h"
 #include "support/full_filesystem.h"
 #include "support/temp_config.h"
 #include "support/xml_elements.h"
 #include "world/world.h"
 
 namespace {
-
-using Scenario = std::function<void(HWND)>;
-
-struct Session {
-    Scenario* scenario;
-    HWND dialog;
-};
-
-// Runs the scenario once the dialog is up; it ends the dialog the way a user would.
-gboolean runScenario(gpointer data) {
-    auto* session = static_cast<Session*>(data);
-    (*session->scenario)(session->dialog);
-    GtkWidget* window = dialogWindowWidget(session->dialog);
-    if (window && gtk_widget_get_visible(window)) {
-        ADD_FAILURE() << "the scenario left the dialog open";
-        EndDialog(session->dialog, -2);
-    }
-    delete session;
-    return G_SOURCE_REMOVE;
-}
-
-// The saver's dialog procedure, which also starts the test's scenario after WM_INITDIALOG.
-BOOL CALLBACK testProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    const BOOL handled = ScreenSaverConfigureDialog(dialog, message, wParam, lParam);
-    if (message == WM_INITDIALOG)
-        g_idle_add(runScenario, new Session{reinterpret_cast<Scenario*>(lParam), dialog});
-    return handled;
-}
-
-// Opens the dialog as the saver's configuration run does and returns its result.
-INT_PTR runDialog(Scenario scenario) {
-    static const BOOL registered = RegisterDialogClasses(hMainInstance);
-    EXPECT_TRUE(registered);
-    return DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_CONFIGURE), nullptr, testProcedure,
-                           reinterpret_cast<LPARAM>(&scenario));
-}
 
 // Lets GTK handle everything the X server has sent so far.
 void pumpEvents() {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
@@ -177,7 +178,7 @@ TEST(HostFaults, PreviewParentDestroyedWhileFramesAreDrawnEndsSilently) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Window preview = client.createWindow(800, 600);
         auto saver = startSaver(server, {"/p", std::to_string(preview)});
-        ASSERT_TRUE(client.showsScene(preview, 3s)) << saver->errorOutput();
+        ASSERT_TRUE(client.showsScene(preview, signDeadline)) << saver->errorOutput();
         std::this_thread::sleep_for(randomDelay(100ms));
         client.destroyWindow(preview);
         EXPECT_EQ(saver->waitForExit(2s), 0);
@@ -194,11 +195,11 @@ TEST(HostFaults, XServerGoneEndsWithAMessage) {
         TestClient client(server);
         const Window host = client.createWindow(320, 240);
         auto saver = startSaver(server, withWindow(run.args, host));
-        ASSERT_TRUE(client.showsScene(client.root(), 3s)) << saver->errorOutput();
+        ASSERT_TRUE(client.showsScene(client.root(), signDeadline)) << saver->errorOutput();
         client.close();
         std::this_thread::sleep_for(randomDelay(100ms));
         server.kill();
-        EXPECT_EQ(saver->waitForExit(5s), 1);
+        EXPECT_EQ(saver->waitForExit(signDeadline), 1);
         EXPECT_EQ(saver->errorOutput(), "glowmites: lost the connection to the X display\n");
     }
 }
@@ -284,7 +285,7 @@ TEST(HostFaults, SigtermWhileTheServerDoesNotAnswerEndsQuietly) {
     SilentServer server;
     ChildProcess saver({GLOWMITES_PROGRAM, "-window"},
                        keepingLibraries({{"DISPLAY", server.display()}}));
-    ASSERT_TRUE(server.accept(5s)) << saver.errorOutput();
+    ASSERT_TRUE(server.accept(signDeadline)) << saver.errorOutput();
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(saver.running());  // still waiting for the server's answer
     saver.signal(SIGTERM);
@@ -304,7 +305,7 @@ TEST(HostFaults, StartedWithoutStandardDescriptorsItStillRunsUntilAsked) {
     const std::string saverProgram = GLOWMITES_PROGRAM;
     ChildProcess saver({"/bin/sh", "-c", "exec 0<&- 1>&- 2>&- \"$0\" -root", saverProgram},
                        keepingLibraries(server.environment()));
-    EXPECT_TRUE(client.showsScene(client.root(), 3s));
+    EXPECT_TRUE(client.showsScene(client.root(), signDeadline));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(saver.running());
     saver.signal(SIGTERM);
@@ -335,7 +336,7 @@ TEST(HostFaults, AGoneOutputReaderStopsNothing) {
         ChildProcessOptions options;
         options.readersGone = true;
         ChildProcess saver(argv, keepingLibraries(server.environment()), options);
-        EXPECT_TRUE(client.showsScene(client.root(), 5s));
+        EXPECT_TRUE(client.showsScene(client.root(), signDeadline));
         ASSERT_TRUE(saver.running());
         saver.signal(SIGTERM);
         EXPECT_EQ(saver.waitForExit(2s), 0);
@@ -351,7 +352,7 @@ TEST(HostFaults, AGoneOutputReaderStillLetsTheDialogOpen) {
     ChildProcessOptions options;
     options.readersGone = true;
     ChildProcess dialog({GLOWMITES_PROGRAM, "/c"}, keepingLibraries(server.environment()), options);
-    EXPECT_TRUE(eventually([&] { return !client.mappedWindowsOfOthers().empty(); }, 10s));
+    EXPECT_TRUE(eventually([&] { return !client.mappedWindowsOfOthers().empty(); }, signDeadline));
     EXPECT_TRUE(dialog.running());
 }
 
@@ -399,7 +400,7 @@ TEST(HostFaults, WithoutUsableOpenGLItSaysSoInOneLineAndRunsUntilAsked) {
         }
         for (auto& saver : savers) {
             ASSERT_TRUE(eventually(
-                [&] { return saver->errorOutput().find(said) != std::string::npos; }, 10s))
+                [&] { return saver->errorOutput().find(said) != std::string::npos; }, signDeadline))
                 << saver->errorOutput();
         }
         std::this_thread::sleep_for(500ms);  // many frames, each swap refused by the server

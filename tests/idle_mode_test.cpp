@@ -168,7 +168,7 @@ TEST_F(IdleModeOnX, ShowsTheSaverAfterTheTimeoutUntilInputAndAgainInTheNextSpell
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
     EXPECT_LE(Clock::now() - started, within(3s));
     EXPECT_GE(Clock::now() - started, 1900ms);
-    ASSERT_TRUE(showsFrames(within(10s))) << idle->errorOutput();
+    ASSERT_TRUE(showsFrames(signDeadline)) << idle->errorOutput();
 
     input();
     EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
@@ -176,7 +176,7 @@ TEST_F(IdleModeOnX, ShowsTheSaverAfterTheTimeoutUntilInputAndAgainInTheNextSpell
 
     // Two seconds without input again: a new saver.
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(5s))) << idle->errorOutput();
-    EXPECT_TRUE(showsFrames(within(10s)));
+    EXPECT_TRUE(showsFrames(signDeadline));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
 }
@@ -367,7 +367,7 @@ TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell
     const WaylandSession sway;
     auto idle = sway.startSaver({"-idle", "-timeout", "2"}, "", noBuses);
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
-    ASSERT_TRUE(showsScene(sway, within(10s))) << idle->errorOutput();
+    ASSERT_TRUE(showsScene(sway, signDeadline)) << idle->errorOutput();
 
     auto keyboard = sway.start({"wtype", "a"});
     ASSERT_EQ(keyboard->waitForExit(15s), 0) << keyboard->errorOutput();
@@ -375,7 +375,7 @@ TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell
     EXPECT_TRUE(idle->running());
 
     ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(5s))) << idle->errorOutput();
-    EXPECT_TRUE(showsScene(sway, within(10s)));
+    EXPECT_TRUE(showsScene(sway, signDeadline));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
 }

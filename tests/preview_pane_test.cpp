@@ -23,6 +23,7 @@
 #include "saver/resource.h"
 #include "saver/settings.h"
 #include "support/dialog_display.h"
+#include "support/dialog_run.h"
 #include "support/temp_config.h"
 #include "support/wayland_session.h"
 #include "world/world.h"
@@ -30,39 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Scenario = std::function<void(HWND)>;
-
-struct Session {
-    Scenario* scenario;
-    HWND dialog;
-};
-
-gboolean runScenario(gpointer data) {
-    auto* session = static_cast<Session*>(data);
-    (*session->scenario)(session->dialog);
-    if (GtkWidget* window = dialogWindowWidget(session->dialog);
-        window && gtk_widget_get_visible(window)) {
-        ADD_FAILURE() << "the scenario left the dialog open";
-        EndDialog(session->dialog, -2);
-    }
-    delete session;
-    return G_SOURCE_REMOVE;
-}
-
-BOOL CALLBACK testProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    const BOOL handled = ScreenSaverConfigureDialog(dialog, message, wParam, lParam);
-    if (message == WM_INITDIALOG)
-        g_idle_add(runScenario, new Session{reinterpret_cast<Scenario*>(lParam), dialog});
-    return handled;
-}
-
-// Opens the dialog as the configuration run does; the scenario ends it.
-INT_PTR runDialog(Scenario scenario) {
-    static const BOOL registered = RegisterDialogClasses(hMainInstance);
-    EXPECT_TRUE(registered);
-    return DialogBoxParamA(hMainInstance, MAKEINTRESOURCEA(IDD_CONFIGURE), nullptr, testProcedure,
-                           reinterpret_cast<LPARAM>(&scenario));
-}
 
 // Runs the main loop until `condition` holds or `timeout` has passed; whether it held.
 bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -58,7 +58,7 @@ DesktopPicture litPicture(const DesktopSession& session, int index) {
             picture = session.picture(index);
             return picture.shot.litColouredPixels() >= litPixelsOfAScene;
         },
-        within(10s), 100ms);
+        signDeadline, 100ms);
     return picture;
 }
 
@@ -81,7 +81,7 @@ TEST_P(SaverOnDesktop, ShowsItsOwnPartOfTheSceneOnEveryOutputOpaqueOnBlack) {
     auto saver = session.startSaver({"-wayland"});
     // cage lays every window over all its outputs: one of the saver's shows the whole scene.
     const int surfaces = c.desktop == Desktop::Cage ? 1 : c.outputs;
-    ASSERT_TRUE(session.waitForFrames(surfaces, framesShown, within(30s))) << saver->errorOutput();
+    ASSERT_TRUE(session.waitForFrames(surfaces, framesShown, signDeadline)) << saver->errorOutput();
     std::vector<DesktopPicture> pictures;
     for (int i = 0; i < c.outputs; ++i) {
         SCOPED_TRACE("output " + std::to_string(i));
@@ -141,7 +141,7 @@ TEST(SaverOnCage, EndsWhenCageEndsWithItsLastOutput) {
     const DesktopSession outer(Desktop::Sway);
     const DesktopSession cage(Desktop::Cage, 1, &outer);
     auto saver = cage.startSaver({"-wayland"});
-    ASSERT_TRUE(cage.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
+    ASSERT_TRUE(cage.waitForFrames(1, framesShown, signDeadline)) << saver->errorOutput();
     const auto closed = Clock::now();
     outer.closeWindowsOf(cage);
     const std::optional<int> status = saver->waitForExit(within(5s));
@@ -191,16 +191,16 @@ TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleKeepsItAndAgainAfterActivity) {
     DesktopSession session(c.desktop, c.outputs);
     const auto started = Clock::now();
     auto idle = session.startSaver({"-idle", "-timeout", "2"});
-    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(10s)))
+    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, signDeadline))
         << idle->errorOutput();
     EXPECT_LE(Clock::now() - started, within(3s)) << "not within the timeout and a second";
-    ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, within(30s))) << idle->errorOutput();
+    ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, signDeadline)) << idle->errorOutput();
     const pid_t first = idle->firstChild();
     // Longer than the idle mode's doubts about a "resumed" and than the timeout: still idle,
     // still the first saver, still drawing.
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(idle->firstChild(), first) << "the saver ended while idle: " << idle->errorOutput();
-    EXPECT_TRUE(session.waitForFrames(c.outputs, framesShown * 2, within(10s)));
+    EXPECT_TRUE(session.waitForFrames(c.outputs, framesShown * 2, signDeadline));
 
     // cage has no virtual keyboard, but counts a window that maps as activity: once the saver
     // shows, that ends it as input does.
@@ -211,7 +211,7 @@ TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleKeepsItAndAgainAfterActivity) {
         window = session.startSaver({"-wayland"});
     EXPECT_TRUE(eventually([&] { return idle->firstChild() != first; }, within(5s)))
         << "the activity did not end the saver: " << idle->errorOutput();
-    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, within(10s)))
+    ASSERT_TRUE(eventually([&] { return idle->firstChild() != 0; }, signDeadline))
         << "no saver in the next idle spell: " << idle->errorOutput();
     EXPECT_NE(idle->firstChild(), first);
     const pid_t saver = idle->firstChild();
@@ -239,7 +239,7 @@ TEST_P(InputOnDesktop, AKeyOrAClickEndsTheSaver) {
     for (const bool byKey : {true, false}) {
         SCOPED_TRACE(byKey ? "key" : "click");
         auto saver = session.startSaver({"-wayland"});
-        ASSERT_TRUE(session.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
+        ASSERT_TRUE(session.waitForFrames(1, framesShown, signDeadline)) << saver->errorOutput();
         if (byKey)
             session.pressKey();
         else

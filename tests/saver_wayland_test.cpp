@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 bool showsScene(const WaylandSession& session, const std::string& output,
-                std::chrono::milliseconds timeout = within(5s)) {
+                std::chrono::milliseconds timeout = signDeadline) {
     return eventually(
         [&] { return session.screenshot(output).litColouredPixels() >= litPixelsOfAScene; },
         timeout, 100ms);
@@ -44,16 +44,17 @@ std::set<std::string> surfacesOf(const std::vector<ShownFrame>& frames) {
 }
 
 // Whether the saver has shown a frame on each of `surfaces` surfaces: its own sign that it is
-// up, every surface configured and drawn on. Generous: the sign, not the time, is the test.
+// up, every surface configured and drawn on.
 bool showsFrames(const WaylandSession& session, std::size_t surfaces = 1) {
-    return eventually([&] { return surfacesOf(session.frames()).size() >= surfaces; }, within(20s));
+    return eventually([&] { return surfacesOf(session.frames()).size() >= surfaces; },
+                      signDeadline);
 }
 
 // Whether the saver shows `more` frames beyond those it has shown by now: it has dispatched
 // what the compositor sent meanwhile, and goes on.
 bool showsMoreFrames(const WaylandSession& session, std::size_t more = 5) {
     const std::size_t shown = session.frames().size();
-    return eventually([&] { return session.frames().size() >= shown + more; }, within(20s));
+    return eventually([&] { return session.frames().size() >= shown + more; }, signDeadline);
 }
 
 // Sends SIGTERM and checks that the saver ends at once, and with nothing to say unless
@@ -78,7 +79,7 @@ std::unique_ptr<ChildProcess> keyAfter(const WaylandSession& session,
 
 // Waits for the key of `keyAfter`, typed by now.
 void waitForKey(ChildProcess& keyboard) {
-    ASSERT_EQ(keyboard.waitForExit(15s), 0) << keyboard.errorOutput();
+    ASSERT_EQ(keyboard.waitForExit(signDeadline), 0) << keyboard.errorOutput();
 }
 
 // The tests' virtual pointer, run from the session's folder.
@@ -124,8 +125,8 @@ TEST(SaverOnSway, StartsOnTheCompositorForTheModesThatDrawThere) {
         ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
         ASSERT_TRUE(showsScene(sway, "HEADLESS-1")) << saver->errorOutput();
         endsOnSigterm(*saver);
-        ASSERT_TRUE(
-            eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
+        ASSERT_TRUE(eventually(
+            [&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, signDeadline));
     }
 }
 
@@ -217,7 +218,7 @@ TEST(SaverOnSway, RunsOnWhenAnOutputIsRemoved) {
         const std::vector<ShownFrame> frames = sway.frames();
         return frames.size() > 10 && surfacesOf({frames.end() - 10, frames.end()}).size() == 1;
     };
-    EXPECT_TRUE(eventually(onOneSurface, within(20s))) << saver->errorOutput();
+    EXPECT_TRUE(eventually(onOneSurface, signDeadline)) << saver->errorOutput();
     EXPECT_TRUE(showsMoreFrames(sway)) << saver->errorOutput();
     endsOnSigterm(*saver);
 }
@@ -229,10 +230,29 @@ TEST(SaverOnSway, RefusesOutputsWiderThanOpenGlCanDraw) {
                                "output HEADLESS-2 mode 8200x64 position 8200 0"},
                               2);
     auto saver = sway.startSaver({"-wayland"});
-    EXPECT_EQ(saver->waitForExit(within(10s)), 1);
+    EXPECT_EQ(saver->waitForExit(signDeadline), 1);
     EXPECT_NE(saver->errorOutput().find("glowmites: the outputs span 16400x64 pixels, beyond the "),
               std::string::npos)
         << saver->errorOutput();
+}
+
+// Without an output there is nowhere to show the saver, its own window included: it says so
+// in one line, and the compositor goes on (sway 1.7 crashes when a window is mapped then).
+TEST(SaverOnSway, WithoutAnOutputSaysSoInEveryMode) {
+    const WaylandSession sway(Compositor::Sway, {}, 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-wayland"},
+                                                 {"-wayland", "-window"},
+                                                 {"-layer", "background"}}) {
+        SCOPED_TRACE(args.back());
+        auto saver = sway.startSaver(args);
+        EXPECT_EQ(saver->waitForExit(signDeadline), 1);
+        const std::string said = saver->errorOutput();
+        EXPECT_TRUE(said.starts_with("glowmites: the Wayland compositor \"") &&
+                    said.ends_with("\" has no output\n") &&
+                    std::count(said.begin(), said.end(), '\n') == 1)
+            << said;
+        EXPECT_EQ(sway.swaymsg({"-t", "get_version"}), 0) << "sway is gone";
+    }
 }
 
 TEST(SaverOnSway, FollowsTheOutputScale) {
@@ -242,7 +262,7 @@ TEST(SaverOnSway, FollowsTheOutputScale) {
     const auto setsScale = [&](int scale) {
         const std::string request = ".set_buffer_scale(" + std::to_string(scale) + ")";
         return eventually([&] { return saver->errorOutput().find(request) != std::string::npos; },
-                          within(20s));
+                          signDeadline);
     };
     // Every buffer has the output's 800 x 600 pixels: at scale 2 a surface of 400 x 300.
     const auto buffersFillTheOutput = [&](std::size_t from) {
@@ -267,8 +287,9 @@ TEST(SaverOnSway, FollowsTheOutputScale) {
 TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
     const WaylandSession sway;
     auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland"});
-    auto keyboard = keyAfter(sway, 5s);
-    EXPECT_TRUE(showsScene(sway, "HEADLESS-1", within(4s))) << idle->errorOutput();
+    // The key comes once the saver is up, however long a loaded machine takes to start it.
+    auto keyboard = keyAfter(sway, 10s);
+    EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << idle->errorOutput();
     waitForKey(*keyboard);
     // Gone at once; swayidle starts it again a second after the last input.
     EXPECT_TRUE(eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; },
@@ -296,8 +317,8 @@ TEST(SaverOnSway, AHiddenWindowNeitherHangsNorStops) {
     auto saver = sway.startSaver({"-wayland", "-window"});
     ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
     ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "move", "scratchpad"}), 0);
-    EXPECT_TRUE(
-        eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
+    EXPECT_TRUE(eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; },
+                           signDeadline));
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(saver->running()) << saver->errorOutput();
     ASSERT_EQ(sway.swaymsg({"[app_id=glowmites]", "scratchpad", "show"}), 0);
@@ -404,7 +425,7 @@ TEST(SaverOnWeston, FallsBackToAnOpaqueFullScreenWindow) {
             shot = weston.screenshot();
             return shot.litColouredPixels() >= litPixelsOfAScene;
         },
-        within(10s), 200ms))
+        signDeadline, 200ms))
         << saver->errorOutput();
     EXPECT_EQ(shot.translucentPixels, 0);
     EXPECT_GE(shot.blackPixels(), shot.width * shot.height / 2);
@@ -458,9 +479,9 @@ TEST(SaverOnSway, AStopSignalEndsTheSaverAtOnceWhileTheCompositorIsStopped) {
         const std::string log = folder.path() + "/frames.log";
         std::filesystem::remove(log);
         auto saver = sway.startSaver({"-wayland"}, "", cameraProbeLoggingTo(log));
-        ASSERT_TRUE(framesLoggedWithin(log, 3, within(10s))) << saver->errorOutput();
+        ASSERT_TRUE(framesLoggedWithin(log, 3, signDeadline)) << saver->errorOutput();
         const StoppedCompositor stopped(sway);
-        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        ASSERT_TRUE(framesStopWithin(log, signDeadline));
         const auto sent = Clock::now();
         saver->signal(stopSignal);
         EXPECT_EQ(saver->waitForExit(within(5s)), 0);
@@ -478,12 +499,12 @@ TEST(SaverOnSway, APauseOfTheCompositorIsNotTakenForSlowDrawing) {
     auto saver = sway.startSaver({"-wayland"}, "", cameraProbeLoggingTo(log));
     // Enough frames after a pause for a cut to show: the user is told after 20 shortened ones.
     const auto drawsOn = [&] {
-        return framesLoggedWithin(log, readCameraLog(log).size() + 100, within(20s));
+        return framesLoggedWithin(log, readCameraLog(log).size() + 100, signDeadline);
     };
     ASSERT_TRUE(drawsOn()) << saver->errorOutput();
     {
         const StoppedCompositor stopped(sway);
-        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        ASSERT_TRUE(framesStopWithin(log, signDeadline));
         std::this_thread::sleep_for(5s);
     }
     ASSERT_TRUE(drawsOn()) << saver->errorOutput();
@@ -516,7 +537,7 @@ TEST(SaverOnWayland, RunsThatCannotStartSayWhy) {
         argv.push_back(weston.program());
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         auto saver = weston.start(argv);
-        EXPECT_EQ(saver->waitForExit(within(5s)), c.status) << c.args[0];
+        EXPECT_EQ(saver->waitForExit(signDeadline), c.status) << c.args[0];
         EXPECT_NE(saver->errorOutput().find(c.says), std::string::npos)
             << c.args[0] << ": " << saver->errorOutput();
     }

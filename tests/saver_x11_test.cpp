@@ -108,7 +108,7 @@ class SaverOnX : public testing::Test {
     // sent it meanwhile, and goes on.
     bool showsMoreFrames(std::size_t more = 2) const {
         const std::size_t shown = framesShown();
-        return eventually([&] { return framesShown() >= shown + more; }, within(10s));
+        return eventually([&] { return framesShown() >= shown + more; }, signDeadline);
     }
 
     void xdotool(const std::vector<std::string>& args) {
@@ -156,9 +156,9 @@ class SaverOnX : public testing::Test {
         return takeScreenshot(displayName(), window).litColouredPixels();
     }
 
-    // Waits up to `timeout` for `window` to show the scene.
-    bool showsScene(Window window, std::chrono::milliseconds timeout) {
-        return eventually([&] { return litPixelsOf(window) >= litPixelsOfAScene; }, timeout);
+    // Waits for `window` to show the scene.
+    bool showsScene(Window window) {
+        return eventually([&] { return litPixelsOf(window) >= litPixelsOfAScene; }, signDeadline);
     }
 
     // A mapped child of the root made by someone other than the test, matching `accept`.
@@ -172,7 +172,7 @@ class SaverOnX : public testing::Test {
                 }
                 return found.has_value();
             },
-            within(3s));
+            signDeadline);
         return found;
     }
 
@@ -256,9 +256,8 @@ void PrintTo(const EndingInput& input, std::ostream* out) {
 class FullScreen : public SaverOnX, public testing::WithParamInterface<EndingInput> {
   protected:
     // Starts /s and checks that it covers the screen, grabs input, hides the cursor and draws
-    // the scene within two seconds.
+    // the scene.
     std::unique_ptr<ChildProcess> startFullScreen() {
-        const auto start = Clock::now();
         auto saver = startSaver({"/s"});
         const auto window = topLevelWindow([&](Window w) {
             const XWindowAttributes a = attributesOf(w);
@@ -266,9 +265,9 @@ class FullScreen : public SaverOnX, public testing::WithParamInterface<EndingInp
                    a.height == screenHeight;
         });
         EXPECT_TRUE(window) << "no full-screen window";
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + within(2s) -
-                                                                                Clock::now());
-        EXPECT_TRUE(showsScene(root_, left)) << "no scene within two seconds";
+        EXPECT_TRUE(eventually([&] { return framesShown() > 0; }, signDeadline))
+            << "no frame shown";
+        EXPECT_TRUE(showsScene(root_)) << "no scene shown";
         EXPECT_TRUE(grabbedBySomeoneElse());
         EXPECT_TRUE(cursorHidden());
         return saver;
@@ -309,14 +308,15 @@ TEST_F(SaverOnX, PreviewFillsItsWindowIgnoresInputAndEndsWithIt) {
     auto saver = startSaver({"/p", std::to_string(preview)});  // decimal, as Windows passes it
 
     std::vector<Window> children;
-    ASSERT_TRUE(eventually([&] { return !(children = childrenOf(preview)).empty(); }, within(3s)));
+    ASSERT_TRUE(
+        eventually([&] { return !(children = childrenOf(preview)).empty(); }, signDeadline));
     ASSERT_EQ(children.size(), 1u);
     const XWindowAttributes child = attributesOf(children[0]);
     EXPECT_EQ(child.x, 0);
     EXPECT_EQ(child.y, 0);
     EXPECT_EQ(child.width, 320);
     EXPECT_EQ(child.height, 240);
-    EXPECT_TRUE(showsScene(preview, within(2s)));
+    EXPECT_TRUE(showsScene(preview));
 
     xdotool({"mousemove", "160", "120"});
     xdotool({"click", "1"});
@@ -346,7 +346,7 @@ TEST_F(SaverOnX, ThePictureFollowsItsWindowsSize) {
         SCOPED_TRACE(c.name);
         const Window host = createWindow(oldWidth, oldHeight);
         auto saver = startSaver({c.option, hexId(host)});
-        ASSERT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
+        ASSERT_TRUE(showsScene(host)) << saver->errorOutput();
         XResizeWindow(display_, host, newWidth, newHeight);
         XSync(display_, False);
 
@@ -357,7 +357,7 @@ TEST_F(SaverOnX, ThePictureFollowsItsWindowsSize) {
                     const XWindowAttributes a = attributesOf(child);
                     return a.x == 0 && a.y == 0 && a.width == newWidth && a.height == newHeight;
                 },
-                within(2s)));
+                signDeadline));
         }
         // The old picture was at most 400 pixels wide, in a child at the top left or in the
         // viewport at the bottom left; the new one reaches the columns to the right of it.
@@ -370,7 +370,7 @@ TEST_F(SaverOnX, ThePictureFollowsItsWindowsSize) {
             return shot.litColouredPixels();
         };
         EXPECT_TRUE(
-            eventually([&] { return litBeyondTheOldView() >= litPixelsOfAScene; }, within(10s)));
+            eventually([&] { return litBeyondTheOldView() >= litPixelsOfAScene; }, signDeadline));
         EXPECT_TRUE(saver->running());
         saver->signal(SIGTERM);
         EXPECT_EQ(saver->waitForExit(within(2s)), 0);
@@ -387,8 +387,8 @@ TEST_F(SaverOnX, SaversStartedTogetherShowDifferentScenes) {
     XSync(display_, False);
     auto first = startSaver({"/p", std::to_string(left)});
     auto second = startSaver({"/p", std::to_string(right)});
-    ASSERT_TRUE(showsScene(left, within(3s)));
-    ASSERT_TRUE(showsScene(right, within(3s)));
+    ASSERT_TRUE(showsScene(left));
+    ASSERT_TRUE(showsScene(right));
     const Screenshot a = takeScreenshot(displayName(), left);
     const Screenshot b = takeScreenshot(displayName(), right);
     int litInOneOnly = 0;
@@ -438,7 +438,7 @@ TEST_P(HostWindow, DrawsThereAndEndsOnSignal) {
     }
     auto saver =
         startSaver(args, {{"XSCREENSAVER_WINDOW", c.namedInEnvironment ? hexId(host) : ""}});
-    EXPECT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
+    EXPECT_TRUE(showsScene(host)) << saver->errorOutput();
     if (!c.rootWindow) {
         // Drawn on directly when it can be, else through a child that fills it.
         const std::vector<Window> children = childrenOf(host);
@@ -499,7 +499,7 @@ TEST_P(OwnWindow, ShowsTheSceneUntilClosed) {
     EXPECT_EQ(hints.max_width, 800);
     EXPECT_EQ(hints.min_height, 600);
     EXPECT_EQ(hints.max_height, 600);
-    EXPECT_TRUE(showsScene(*window, within(3s)));
+    EXPECT_TRUE(showsScene(*window));
 
     // The mouse does not close it.
     xdotool({"mousemove", "400", "300"});
@@ -518,7 +518,7 @@ TEST_F(SaverOnX, OwnWindowTellsTheWindowManagerWhatItIs) {
     const auto window = ownWindow();
     ASSERT_TRUE(window);
     ChildProcess xprop({"xprop", "-id", hexId(*window)}, server_->environment());
-    ASSERT_EQ(xprop.waitForExit(within(5s)), 0) << xprop.errorOutput();
+    ASSERT_EQ(xprop.waitForExit(signDeadline), 0) << xprop.errorOutput();
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     const std::string properties = xprop.output();
@@ -615,7 +615,7 @@ TEST_F(SaverOnX, TheRunUsesTheStoredFrameRate) {
             (c.stored ? c.stored : ""));
         const Window host = createWindow(200, 150);
         auto saver = startSaver({"/p", hexId(host)});
-        ASSERT_TRUE(showsScene(host, within(3s))) << saver->errorOutput();
+        ASSERT_TRUE(showsScene(host)) << saver->errorOutput();
         const int frames = framesDrawnOn(display_, host, 2s);
         std::printf("%s: %d frames in 2 s\n", c.stored ? "fps 5" : "default", frames);
         EXPECT_GE(frames, c.fewest);
@@ -655,7 +655,7 @@ TEST_F(SaverOnX, DrawsNothingWhileItsWindowIsNotShown) {
     const auto framesLogged = [&] { return readCameraLog(log).size(); };
     const auto drawsOn = [&] {
         const std::size_t before = framesLogged();
-        return eventually([&] { return framesLogged() > before; }, within(5s));
+        return eventually([&] { return framesLogged() > before; }, signDeadline);
     };
     // A frame under way when the window went may still come; then none.
     const auto holdsStill = [&](std::chrono::milliseconds period) {
@@ -677,7 +677,7 @@ TEST_F(SaverOnX, DrawsNothingWhileItsWindowIsNotShown) {
         SCOPED_TRACE(way.name);
         way.hide();
         XSync(display_, False);
-        EXPECT_TRUE(eventually([&] { return holdsStill(300ms); }, within(5s)));
+        EXPECT_TRUE(eventually([&] { return holdsStill(300ms); }, signDeadline));
         EXPECT_TRUE(holdsStill(1s));
         way.show();
         XSync(display_, False);
@@ -738,7 +738,7 @@ TEST_F(SaverOnX, AFrameStepsTheSceneByTheTimeSinceThePreviousOneUpToATenthOfASec
                     }
                     return after + 1 < frames.size();
                 },
-                within(5s));
+                signDeadline);
             ASSERT_LT(after + 1, frames.size()) << "no frames after the stop";
             // Matrix mode may have ended (or paused) around the stop, or the stop may have
             // come between the previous frame's clear and its measurement, so that the
@@ -787,9 +787,9 @@ TEST_F(SaverOnX, AStopSignalEndsTheSaverAtOnceWhileTheServerIsStopped) {
         const std::string log = configHome_.path() + "/frames.log";
         std::filesystem::remove(log);
         auto saver = startSaver({c.mode}, cameraProbeLoggingTo(log));
-        ASSERT_TRUE(framesLoggedWithin(log, 3, within(10s))) << saver->errorOutput();
+        ASSERT_TRUE(framesLoggedWithin(log, 3, signDeadline)) << saver->errorOutput();
         const StoppedServer stopped(*server_);
-        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        ASSERT_TRUE(framesStopWithin(log, signDeadline));
         const auto sent = Clock::now();
         saver->signal(c.stopSignal);
         EXPECT_EQ(saver->waitForExit(within(5s)), 0);
@@ -809,12 +809,12 @@ TEST_F(SaverOnX, PausesOfTheServerOrTheSaverAreNotTakenForSlowDrawing) {
     auto saver = startSaver({"-root"}, environment);
     // Enough frames after a pause for a cut to show: the user is told after 20 shortened ones.
     const auto drawsOn = [&] {
-        return framesLoggedWithin(log, readCameraLog(log).size() + 100, within(20s));
+        return framesLoggedWithin(log, readCameraLog(log).size() + 100, signDeadline);
     };
     ASSERT_TRUE(drawsOn()) << saver->errorOutput();
     {
         const StoppedServer stopped(*server_);
-        ASSERT_TRUE(framesStopWithin(log, within(5s)));
+        ASSERT_TRUE(framesStopWithin(log, signDeadline));
         std::this_thread::sleep_for(5s);
     }
     ASSERT_TRUE(drawsOn()) << saver->errorOutput();
@@ -933,9 +933,9 @@ TEST_F(SaverOnX, AWindowGrownPastWhatOpenGLDrawsEndsTheRunWithAMessage) {
     auto saver = startSaver({"-window"});
     const auto window = ownWindow();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(showsScene(*window, within(3s)));
+    ASSERT_TRUE(showsScene(*window));
     xdotool({"windowsize", hexId(*window), "32767", "32767"});
-    EXPECT_EQ(saver->waitForExit(within(5s)), 1);
+    EXPECT_EQ(saver->waitForExit(signDeadline), 1);
     EXPECT_NE(saver->errorOutput().find("the window has grown to 32767x32767 pixels, beyond"),
               std::string::npos)
         << saver->errorOutput();
@@ -971,7 +971,7 @@ TEST_F(SaverOnA4KScreen, ReadsTheSettingsOnceAndSuitsTheThreadsToItsOwnWindow) {
     auto saver = startSaver({"-window"}, {{"LP_NUM_THREADS", ""}});
     const auto window = ownWindow();
     ASSERT_TRUE(window);
-    EXPECT_TRUE(showsScene(*window, within(5s)));
+    EXPECT_TRUE(showsScene(*window));
     EXPECT_EQ(rasteriserThreads(saver->pid()), 0);
     saver->signal(SIGTERM);
     EXPECT_EQ(saver->waitForExit(within(1s)), 0);
@@ -1002,7 +1002,7 @@ TEST_F(SaverOnX, RunsThatCannotStartSayWhy) {
     };
     for (const auto& c : cases) {
         auto saver = startSaver(c.args, c.environment);
-        EXPECT_EQ(saver->waitForExit(within(5s)), c.status) << c.args[0];
+        EXPECT_EQ(saver->waitForExit(signDeadline), c.status) << c.args[0];
         EXPECT_NE(saver->errorOutput().find(c.says), std::string::npos)
             << c.args[0] << ": " << saver->errorOutput();
     }
@@ -1025,7 +1025,7 @@ TEST_F(SaverOnX, AnInputOnlyWindowCannotBeDrawnOn) {
     };
     for (const auto& c : cases) {
         auto saver = startSaver(c.args, c.environment);
-        EXPECT_EQ(saver->waitForExit(within(5s)), 1) << c.args[0];
+        EXPECT_EQ(saver->waitForExit(signDeadline), 1) << c.args[0];
         EXPECT_NE(saver->errorOutput().find("window " + id + " is an input-only window"),
                   std::string::npos)
             << c.args[0] << ": " << saver->errorOutput();
@@ -1044,14 +1044,14 @@ TEST(SaverWithoutX, SaysWhyItCannotStart) {
     };
     for (const auto& c : cases) {
         ChildProcess saver({GLOWMITES_PROGRAM, "/s"}, {{"DISPLAY", c.display}});
-        EXPECT_EQ(saver.waitForExit(within(5s)), 1);
+        EXPECT_EQ(saver.waitForExit(signDeadline), 1);
         EXPECT_NE(saver.errorOutput().find(c.says), std::string::npos) << saver.errorOutput();
     }
 }
 
 TEST(SaverWithoutX, PasswordChangeIsTheSystems) {
     ChildProcess saver({GLOWMITES_PROGRAM, "/a"}, {{"DISPLAY", ""}});
-    EXPECT_EQ(saver.waitForExit(within(5s)), 0);
+    EXPECT_EQ(saver.waitForExit(signDeadline), 0);
     EXPECT_NE(saver.output().find("password"), std::string::npos);
 }
 

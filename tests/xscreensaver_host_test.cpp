@@ -23,6 +23,7 @@
 #include "platform/linux/xscreensaver/settings_sync.h"
 #include "saver/settings.h"
 #include "support/child_process.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
@@ -64,7 +65,8 @@ TEST(XScreenSaverPreview, DrawsInTheWindowItIsGivenRatherThanTheOneNamedForRoot)
     ChildProcess saver({GLOWMITES_PROGRAM, "-root", "--window-id", hexId(preview)},
                        {{"DISPLAY", server.display()}, {"XSCREENSAVER_WINDOW", hexId(named)}});
     EXPECT_TRUE(eventually(
-        [&] { return takeScreenshot(server.display(), preview).litColouredPixels() > 50; }, 5s))
+        [&] { return takeScreenshot(server.display(), preview).litColouredPixels() > 50; },
+        signDeadline))
         << saver.errorOutput();
     EXPECT_EQ(takeScreenshot(server.display(), named).litColouredPixels(), 0);
     saver.signal(SIGTERM);
@@ -301,7 +303,7 @@ std::string glowmitesCommand(const std::string& list) {
 // The dialog's OK shows in the settings tool's preview and panel, and what the panel saves shows
 // in the dialog.
 TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
-    const XvfbServer server("1400x900x24");
+    const XvfbServer server("1366x768x24");
     ChildProcess::Environment display = server.environment();
     display.emplace_back("NO_AT_BRIDGE", "1");
     listAndSelectGlowmites();
@@ -347,7 +349,7 @@ TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
         },
         15s));
     const std::string main = windows[0];
-    clickIn(main, 1063, 630, display);  // "Settings..."
+    clickIn(main, 915, 630, display);  // "Settings..."
     std::string panel;
     ASSERT_TRUE(eventually(
         [&] {
@@ -359,7 +361,7 @@ TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
         },
         10s));
     ASSERT_EQ(runCommand({"xdotool", "windowmove", "--sync", panel, "0", "0"}, display), 0);
-    // The whole panel fits a 1024 x 768 screen.
+    // The whole panel fits a 1024 x 768 screen, with room for its title bar above it.
     ChildProcess geometry({"xdotool", "getwindowgeometry", "--shell", panel}, display);
     ASSERT_EQ(geometry.waitForExit(10s), 0);
     std::map<std::string, int> size;
@@ -368,9 +370,9 @@ TEST_F(RealXScreenSaver, TheDialogAndTheSettingsToolShowWhatTheOtherSaved) {
         if (const auto equals = line.find('='); equals != std::string::npos)
             size[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
     EXPECT_LE(size["WIDTH"], 1024);
-    EXPECT_LE(size["HEIGHT"], 768);
-    clickIn(panel, 38, 349, display);   // "Draw baits"
-    clickIn(panel, 807, 729, display);  // "Save"
+    EXPECT_LE(size["HEIGHT"], 700);
+    clickIn(panel, 268, 309, display);  // "Draw baits"
+    clickIn(panel, 857, 670, display);  // "Save"
     EXPECT_TRUE(eventually(
         [&] {
             return glowmitesCommand(readFile(home_ / ".xscreensaver")) ==

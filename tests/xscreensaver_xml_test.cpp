@@ -19,6 +19,7 @@
 #include "platform/linux/command_line/command_line.h"
 #include "platform/linux/command_line/setting_options.h"
 #include "support/child_process.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temp_config.h"
@@ -182,7 +183,8 @@ TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
         // few Glowmites, so only a clean run is asked of it.
         if (std::string(end) == "high") {
             EXPECT_TRUE(eventually(
-                [&] { return takeScreenshot(server.display(), window).litPixels() > 50; }, 5s))
+                [&] { return takeScreenshot(server.display(), window).litPixels() > 50; },
+                signDeadline))
                 << saver.errorOutput();
         } else {
             const auto framesShown = [&] {
@@ -190,7 +192,8 @@ TEST(XScreenSaverXml, SaverRunsWithEveryValueThePanelGives) {
                 return std::count(std::istreambuf_iterator<char>(log),
                                   std::istreambuf_iterator<char>(), '\n');
             };
-            EXPECT_TRUE(eventually([&] { return framesShown() >= 2; }, 20s)) << saver.errorOutput();
+            EXPECT_TRUE(eventually([&] { return framesShown() >= 2; }, signDeadline))
+                << saver.errorOutput();
         }
         ASSERT_TRUE(saver.running()) << saver.errorOutput();
         saver.signal(SIGTERM);

@@ -1,80 +1,20 @@
 #include "support/desktop_session.h"
 
-#include <png.h>
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "support/compositor_picture.h"
+#include "support/deadlines.h"
 #include "support/eventually.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A binary PPM (P6) as grim writes it, or a PAM (P7) with RGB_ALPHA tuples as the tests' bus tool
-// writes it; both with maxval 255.
-DesktopPicture parseNetpbm(const std::string& data) {
-    std::size_t at = 0;
-    const auto word = [&] {
-        while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at])))
-            ++at;
-        std::string w;
-        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
-            w += data[at++];
-        return w;
-    };
-    DesktopPicture picture;
-    int channels = 3;
-    const std::string magic = word();
-    if (magic == "P6") {
-        picture.shot.width = std::stoi(word());
-        picture.shot.height = std::stoi(word());
-        if (word() != "255")
-            throw std::runtime_error("a PPM picture of another depth");
-    } else if (magic == "P7") {
-        channels = 4;
-        for (std::string field = word(); field != "ENDHDR"; field = word()) {
-            const std::string value = word();
-            if (field == "WIDTH")
-                picture.shot.width = std::stoi(value);
-            else if (field == "HEIGHT")
-                picture.shot.height = std::stoi(value);
-            else if ((field == "DEPTH" && value != "4") || (field == "MAXVAL" && value != "255"))
-                throw std::runtime_error("a PAM picture of another depth");
-        }
-    } else {
-        throw std::runtime_error("not a picture");
-    }
-    ++at;  // the one white-space character before the pixels
-    const std::size_t count = static_cast<std::size_t>(picture.shot.width) * picture.shot.height;
-    if (data.size() < at + count * channels)
-        throw std::runtime_error("a picture cut short");
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto* p = reinterpret_cast<const std::uint8_t*>(data.data() + at + i * channels);
-        picture.shot.pixels.push_back({p[0], p[1], p[2]});
-        picture.alpha.push_back(channels == 4 ? p[3] : 255);
-    }
-    return picture;
-}
-
-// The first entry of `folder` whose name starts with `prefix` and has no ".lock" ending.
-std::string entryStartingWith(const std::string& folder, const std::string& prefix) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename();
-        if (name.starts_with(prefix) && !name.ends_with(".lock"))
-            return name;
-    }
-    return "";
-}
 
 // The share of a picture that must be plain black. The scene's light and its glow's fringes
 // cover up to about half an output (close Tails on a large one); the grey window behind a
@@ -125,34 +65,11 @@ DesktopSession::DesktopSession(Desktop desktop, int outputs, const DesktopSessio
     outputWidth_ = static_cast<int>(std::lround(outputWidth_ * scale));
     outputHeight_ = static_cast<int>(std::lround(outputHeight_ * scale));
     surfaceWidth_ = desktop == Desktop::Cage ? outputs * outputWidth_ : outputWidth_;
-    char folder[] = "/tmp/glowmites-desktop-XXXXXX";
-    if (!mkdtemp(folder))
-        throw std::runtime_error("cannot make the session's folder");
-    root_ = folder;
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    runtimeDir_ = root_ + "/runtime";
-    home_ = root_ + "/home";
-    bin_ = root_ + "/bin";
-    for (const std::string& dir : {runtimeDir_, home_, root_ + "/config", bin_})
-        fs::create_directories(dir);
-    fs::permissions(runtimeDir_, fs::perms::owner_all);
-    frameLog_ = runtimeDir_ + "/frames.log";
-    fs::copy_file(GLOWMITES_PROGRAM, bin_ + "/glowmites");
-    fs::copy_file(GLOWMITES_FRAME_PROBE, bin_ + "/frame-probe.so");
-    fs::copy_file(GLOWMITES_TEST_DESKTOP_BUS, bin_ + "/glowmites-test-desktop-bus");
-    fs::copy_file(GLOWMITES_TEST_KWIN_INPUT, bin_ + "/glowmites-test-kwin-input");
-    fs::copy_file(GLOWMITES_TEST_BACKDROP, bin_ + "/glowmites-test-backdrop");
-
-    asNobody_ = geteuid() == 0;
-    if (asNobody_) {
-        const passwd* nobody = getpwnam("nobody");
-        if (!nobody)
-            throw std::runtime_error("there is no user \"nobody\" to run the desktop as");
-        for (const std::string& dir : {runtimeDir_, home_, root_ + "/config"})
-            if (chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
-                throw std::runtime_error("cannot hand " + dir + " to nobody");
-    }
+    frameLog_ = folder_.runtimeDir() + "/frames.log";
+    for (const char* program : {GLOWMITES_PROGRAM, GLOWMITES_TEST_DESKTOP_BUS,
+                                GLOWMITES_TEST_KWIN_INPUT, GLOWMITES_TEST_BACKDROP})
+        folder_.addProgram(program);
+    folder_.addProgram(GLOWMITES_FRAME_PROBE, "frame-probe.so");
     if (desktop_ == Desktop::KWin)
         startKWin(outputs, scale);
     else if (desktop_ == Desktop::Weston)
@@ -176,32 +93,21 @@ DesktopSession::~DesktopSession() {
     backdrop_.reset();
     server_.reset();
     buses_.clear();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 std::vector<std::string> DesktopSession::command(const std::vector<std::string>& argv) const {
-    std::vector<std::string> full;
-    if (asNobody_) {
-        const passwd* nobody = getpwnam("nobody");
-        full = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
-                "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
-    }
-    full.insert(full.end(),
-                {"env", "-u", "DISPLAY", "-u", "XSCREENSAVER_WINDOW", "-u", "WAYLAND_DISPLAY", "-u",
-                 "DBUS_SESSION_BUS_ADDRESS", "-u", "DBUS_SYSTEM_BUS_ADDRESS", "HOME=" + home_,
-                 "XDG_RUNTIME_DIR=" + runtimeDir_, "XDG_CONFIG_HOME=" + root_ + "/config",
-                 "PATH=" + bin_ + ":/usr/bin:/bin"});
+    std::vector<std::string> assignments;
     if (!socket_.empty())
-        full.push_back("WAYLAND_DISPLAY=" + socket_);
+        assignments.push_back("WAYLAND_DISPLAY=" + socket_);
     if (!sessionBus_.empty())
-        full.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_);
+        assignments.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBus_);
     if (!systemBus_.empty())
-        full.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_);
+        assignments.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_);
     if (!swaySocket_.empty())
-        full.push_back("SWAYSOCK=" + swaySocket_);
-    full.insert(full.end(), argv.begin(), argv.end());
-    return full;
+        assignments.push_back("SWAYSOCK=" + swaySocket_);
+    return folder_.command({"DISPLAY", "XSCREENSAVER_WINDOW", "WAYLAND_DISPLAY",
+                            "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"},
+                           assignments, argv);
 }
 
 std::unique_ptr<ChildProcess> DesktopSession::start(const std::vector<std::string>& argv) const {
@@ -226,7 +132,7 @@ std::string DesktopSession::busCall(const std::string& destination, const std::s
                                      "--object-path", object, "--method",  method};
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess call(command(argv));
-    call.waitForExit(10s);
+    call.waitForExit(signDeadline);
     return call.output();
 }
 
@@ -234,54 +140,53 @@ std::string DesktopSession::busCall(const std::string& destination, const std::s
 std::unique_ptr<ChildProcess> DesktopSession::startBus(const std::string& socket) const {
     auto bus = start(
         {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
-    if (!eventually([&] { return fs::exists(socket); }, 10s))
+    if (!eventually([&] { return fs::exists(socket); }, signDeadline))
         throw std::runtime_error("the bus daemon did not start: " + bus->errorOutput());
     return bus;
 }
 
 void DesktopSession::startKWin(int outputs, double scale) {
-    buses_.push_back(startBus(runtimeDir_ + "/bus"));
-    sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
+    buses_.push_back(startBus(folder_.runtimeDir() + "/bus"));
+    sessionBus_ = "unix:path=" + folder_.runtimeDir() + "/bus";
     // A plain copy: the installed binary carries a file capability that a container may refuse
     // to run.
-    fs::copy_file("/usr/bin/kwin_wayland", bin_ + "/kwin_wayland");
+    const std::string kwin = folder_.addProgram("/usr/bin/kwin_wayland");
     const std::string socket = "glowmites-kwin";
     startServer(
         "kwin_wayland",
         {"env", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
-         bin_ + "/kwin_wayland", "--virtual", "--width",
-         std::to_string(std::lround(outputWidth() / scale)), "--height",
-         std::to_string(std::lround(outputHeight() / scale)), "--scale", std::to_string(scale),
-         "--output-count", std::to_string(outputs), "--no-lockscreen", "--no-global-shortcuts",
-         "--no-kactivities", "--socket", socket});
+         kwin, "--virtual", "--width", std::to_string(std::lround(outputWidth() / scale)),
+         "--height", std::to_string(std::lround(outputHeight() / scale)), "--scale",
+         std::to_string(scale), "--output-count", std::to_string(outputs), "--no-lockscreen",
+         "--no-global-shortcuts", "--no-kactivities", "--socket", socket});
     socket_ = socket;
     for (int i = 0; i < outputs; ++i)
         outputNames_.push_back("Virtual-" + std::to_string(i));
     const bool started = eventually(
         [&] {
-            return fs::exists(runtimeDir_ + "/" + socket_) &&
+            return fs::exists(folder_.runtimeDir() + "/" + socket_) &&
                    runCommand(command(
                        {"glowmites-test-desktop-bus", "kwin-picture", outputNames_.back()})) == 0;
         },
-        30s, 100ms);
+        signDeadline, 100ms);
     if (!started)
         throw std::runtime_error("kwin_wayland did not start: " + server_->errorOutput());
     // Its fake devices stay while the tool runs, so the saver finds them when it starts.
     input_ = start({"glowmites-test-kwin-input"});
-    if (!input_->waitForLine("ready", 10s))
+    if (!input_->waitForLine("ready", signDeadline))
         throw std::runtime_error("KWin has no fake input: " + input_->errorOutput());
 }
 
 void DesktopSession::startGnomeShell(int outputs) {
-    buses_.push_back(startBus(runtimeDir_ + "/bus"));
-    buses_.push_back(startBus(runtimeDir_ + "/system_bus"));
-    sessionBus_ = "unix:path=" + runtimeDir_ + "/bus";
-    systemBus_ = "unix:path=" + runtimeDir_ + "/system_bus";
+    buses_.push_back(startBus(folder_.runtimeDir() + "/bus"));
+    buses_.push_back(startBus(folder_.runtimeDir() + "/system_bus"));
+    sessionBus_ = "unix:path=" + folder_.runtimeDir() + "/bus";
+    systemBus_ = "unix:path=" + folder_.runtimeDir() + "/system_bus";
     const std::string socket = "glowmites-gnome";
     // Its settings from a file of the session's own: no animations, which fade and zoom a new
     // window in over what lies behind it, and no banners, which it shows over full-screen windows
     // (a session without GNOME's display manager starts with one).
-    const std::string settings = root_ + "/config/glib-2.0/settings";
+    const std::string settings = folder_.configHome() + "/glib-2.0/settings";
     fs::create_directories(settings);
     std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\n"
                                          << "enable-animations=false\n"
@@ -315,7 +220,7 @@ void DesktopSession::startGnomeShell(int outputs) {
             inject("key Escape");
             return eventually([&] { return !inOverview(); }, 2s, 100ms);
         },
-        30s, 0ms);
+        signDeadline, 0ms);
     if (!left)
         throw std::runtime_error("gnome-shell stays in its overview: " + input_->errorOutput());
     for (int i = 0; i < outputs; ++i)
@@ -325,9 +230,10 @@ void DesktopSession::startGnomeShell(int outputs) {
 void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
     std::vector<std::string> argv = {"env", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
     if (nestedIn) {
-        argv.insert(argv.end(),
-                    {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
-                     "WAYLAND_DISPLAY=" + nestedIn->runtimeDir_ + "/" + nestedIn->socket_});
+        argv.insert(
+            argv.end(),
+            {"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + std::to_string(outputs),
+             "WAYLAND_DISPLAY=" + nestedIn->folder_.runtimeDir() + "/" + nestedIn->socket_});
     } else {
         argv.insert(argv.end(),
                     {"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)});
@@ -342,7 +248,7 @@ void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
                             return runCommand(nestedIn->command(
                                        {"swaymsg", criteria, "fullscreen", "enable"})) == 0;
                         },
-                        10s, 50ms))
+                        signDeadline, 50ms))
         throw std::runtime_error("the nested cage shows no window: " + server_->errorOutput());
 }
 
@@ -361,25 +267,25 @@ void DesktopSession::closeWindowsOf(const DesktopSession& nested, bool onlyTheSh
 }
 
 void DesktopSession::startSway(int outputs) {
-    const std::string config = root_ + "/sway.config";
-    std::ofstream out(config);
-    out << "xwayland disable\n";
+    std::ostringstream config;
+    config << "xwayland disable\n";
     for (int i = 0; i < outputs; ++i) {
-        out << "output HEADLESS-" << i + 1 << " mode " << outputWidth() << "x" << outputHeight()
-            << " position " << i * outputWidth() << " 0\n";
+        config << "output HEADLESS-" << i + 1 << " mode " << outputWidth() << "x" << outputHeight()
+               << " position " << i * outputWidth() << " 0\n";
     }
-    out.close();
-    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read);
+    const std::string configFile = folder_.writeFile("sway.config", config.str());
     startServer("sway",
                 {"env", "WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
-                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", config});
+                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c", configFile});
     waitForSocket();
     if (!eventually(
-            [&] { return !(swaySocket_ = entryStartingWith(runtimeDir_, "sway-ipc.")).empty(); },
-            10s, 50ms))
+            [&] {
+                return !(swaySocket_ = entryStartingWith(folder_.runtimeDir(), "sway-ipc."))
+                            .empty();
+            },
+            signDeadline, 50ms))
         throw std::runtime_error("sway has no IPC socket: " + server_->errorOutput());
-    swaySocket_ = runtimeDir_ + "/" + swaySocket_;
+    swaySocket_ = folder_.runtimeDir() + "/" + swaySocket_;
     for (int i = 1; i <= outputs; ++i)
         outputNames_.push_back("HEADLESS-" + std::to_string(i));
 }
@@ -396,8 +302,11 @@ void DesktopSession::startWeston(int outputs) {
 }
 
 void DesktopSession::waitForSocket() {
-    if (!eventually([&] { return !(socket_ = entryStartingWith(runtimeDir_, "wayland-")).empty(); },
-                    10s, 50ms))
+    if (!eventually(
+            [&] {
+                return !(socket_ = entryStartingWith(folder_.runtimeDir(), "wayland-")).empty();
+            },
+            signDeadline, 50ms))
         throw std::runtime_error(server_->label() + " did not start: " + server_->errorOutput());
 }
 
@@ -413,7 +322,7 @@ void DesktopSession::inject(const std::string& line) const {
                     ++count;
                 return count > inputsTaken_;
             },
-            10s))
+            signDeadline))
         throw std::runtime_error("the desktop took no \"" + line + "\": " + input_->errorOutput());
     ++inputsTaken_;
 }
@@ -422,9 +331,10 @@ std::unique_ptr<ChildProcess> DesktopSession::startSaver(
     const std::vector<std::string>& args) const {
     std::error_code ignored;
     fs::remove(frameLog_, ignored);
-    std::vector<std::string> argv = {"env", "LD_PRELOAD=" + bin_ + "/frame-probe.so",
+    std::vector<std::string> argv = {"env", "LD_PRELOAD=" + folder_.bin() + "/frame-probe.so",
                                      "GLOWMITES_FRAME_LOG=" + frameLog_,
-                                     "ASAN_OPTIONS=verify_asan_link_order=0", bin_ + "/glowmites"};
+                                     "ASAN_OPTIONS=verify_asan_link_order=0",
+                                     folder_.bin() + "/glowmites"};
     argv.insert(argv.end(), args.begin(), args.end());
     return start(argv);
 }
@@ -471,37 +381,17 @@ DesktopPicture DesktopSession::picture(int index) const {
     else
         argv = {"grim", "-t", "ppm", "-o", outputNames_.at(index), "-"};
     ChildProcess shooter(command(argv));
-    if (shooter.waitForExit(20s) != 0)
+    if (shooter.waitForExit(signDeadline) != 0)
         throw std::runtime_error(argv[0] + " took no picture: " + shooter.errorOutput());
-    return parseNetpbm(shooter.output());
+    CompositorPicture picture = parseNetpbm(shooter.output());
+    return {std::move(picture.shot), std::move(picture.alpha)};
 }
 
-// weston's screenshooter writes a picture of the whole screen into the folder it runs in.
 DesktopPicture DesktopSession::westonPicture() const {
-    const std::string folder = home_ + "/shots";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::all);
-    ChildProcess shooter(command({"sh", "-c", "cd \"$0\" && exec weston-screenshooter", folder}));
-    if (shooter.waitForExit(20s) != 0)
-        throw std::runtime_error("weston-screenshooter failed: " + shooter.errorOutput());
-    const std::string file = entryStartingWith(folder, "wayland-screenshot");
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (file.empty() || !png_image_begin_read_from_file(&image, (folder + "/" + file).c_str()))
-        throw std::runtime_error("weston-screenshooter wrote no picture");
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
-        throw std::runtime_error("cannot decode weston's picture");
-    DesktopPicture picture;
-    picture.shot.width = static_cast<int>(image.width);
-    picture.shot.height = static_cast<int>(image.height);
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        picture.shot.pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2]});
-        picture.alpha.push_back(rgba[i + 3]);
-    }
-    return picture;
+    CompositorPicture picture =
+        westonScreenshot(folder_.home() + "/shots",
+                         [&](const std::vector<std::string>& argv) { return command(argv); });
+    return {std::move(picture.shot), std::move(picture.alpha)};
 }
 
 void DesktopSession::pressKey() const {

@@ -21,6 +21,7 @@
 #include "support/child_process.h"
 #include "support/frame_log.h"
 #include "support/screenshot.h"
+#include "support/session_folder.h"
 
 enum class Desktop { KWin, GnomeShell, Cage, Sway, Weston };
 
@@ -103,17 +104,16 @@ class DesktopSession {
     // The number of frames of the output's size swapped on each surface, by the frame log.
     std::map<std::string, int> framesPerSurface() const;
 
+    SessionFolder folder_{"glowmites-desktop"};  // removed after the processes below have ended
     Desktop desktop_;
     int outputWidth_ = 640, outputHeight_ = 480;
     int surfaceWidth_ = 0;  // the saver's surfaces', as tall as an output
-    std::string root_;      // the session's folder, removed afterwards
-    std::string runtimeDir_, home_, bin_, frameLog_;
+    std::string frameLog_;
     std::string socket_;      // the Wayland socket's name in the runtime folder
     std::string sessionBus_;  // D-Bus addresses, where the desktop has them
     std::string systemBus_;
     std::string swaySocket_;  // sway's IPC socket
     std::vector<std::string> outputNames_;
-    bool asNobody_ = false;
     std::vector<std::unique_ptr<ChildProcess>> buses_;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> backdrop_;

@@ -15,6 +15,7 @@
 #include "support/child_process.h"
 #include "support/frame_log.h"
 #include "support/screenshot.h"
+#include "support/session_folder.h"
 
 enum class Compositor { Sway, Weston };
 
@@ -68,11 +69,10 @@ class WaylandSession {
     Screenshot screenshot(const std::string& name = "HEADLESS-1") const;
 
   private:
-    std::string root_;  // the session's folder, removed afterwards
-    std::string runtimeDir_, home_, configHome_, program_, pointerTool_, frameProbe_, frameLog_,
-        libraryKeeper_;
-    std::string socket_, swaySocket_;
-    bool asNobody_ = false;
+    SessionFolder folder_{"glowmites-wayland"};  // removed after the compositor has ended
+    std::string program_, pointerTool_, frameProbe_, frameLog_, libraryKeeper_;
+    std::string socket_;      // the Wayland socket's name in the runtime folder
+    std::string swaySocket_;  // sway's IPC socket
     Compositor compositor_;
     std::unique_ptr<ChildProcess> server_;
 };

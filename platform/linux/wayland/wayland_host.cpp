@@ -173,17 +173,20 @@ std::optional<CursorPosition> WaylandHost::originOf(wl_surface* surface) const {
 }
 
 bool WaylandHost::showSurfaces() {
+    // Not even a window of its own can be shown without an output (sway 1.7 crashes when one is
+    // mapped then).
+    if (std::none_of(globals_.outputs().begin(), globals_.outputs().end(),
+                     [](const WaylandOutput& output) { return output.ready; })) {
+        std::fprintf(stderr, "glowmites: the Wayland compositor \"%s\" has no output\n",
+                     compositorName().c_str());
+        return false;
+    }
     if (role_ == SurfaceRole::Window) {
         addSurface(nullptr);
     } else {
         for (WaylandOutput& output : globals_.outputs()) {
             if (output.ready)
                 addSurface(&output);
-        }
-        if (surfaces_.empty()) {
-            std::fprintf(stderr, "glowmites: the Wayland compositor \"%s\" has no output\n",
-                         compositorName().c_str());
-            return false;
         }
         globals_.onOutputReady = [this](WaylandOutput& output) { addSurface(&output); };
         globals_.onOutputChanged = [this](WaylandOutput& output) {

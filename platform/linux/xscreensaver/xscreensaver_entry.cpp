@@ -70,19 +70,21 @@ ReadEntry readEntry(const ProgramsEntry& entry) {
     return {ReadEntry::Outcome::Listed, std::move(read), {}};
 }
 
+// What `Result` says of an entry that is not listed or that cannot be used.
+template <typename Result>
+Result unlisted(const ReadEntry& found) {
+    if (found.outcome == ReadEntry::Outcome::Unusable)
+        return {Result::Outcome::Unusable, {}, found.reason};
+    return {};
+}
+
 }  // namespace
 
 EntrySettings entrySettings(std::string_view userFile) {
     const ProgramsEntry entry = findProgramsEntry(userFile);
     const ReadEntry found = readEntry(entry);
-    switch (found.outcome) {
-        case ReadEntry::Outcome::NotListed:
-            return {};
-        case ReadEntry::Outcome::Unusable:
-            return {EntrySettings::Outcome::Unusable, {}, found.reason};
-        case ReadEntry::Outcome::Listed:
-            break;
-    }
+    if (found.outcome != ReadEntry::Outcome::Listed)
+        return unlisted<EntrySettings>(found);
     return {EntrySettings::Outcome::Listed, found.read.parsed.invocation->settings, {}};
 }
 
@@ -90,14 +92,8 @@ EntryEdit withEntrySettings(std::string_view userFile, const DialogTemplate& dia
                             const StoredValues& stored) {
     const ProgramsEntry entry = findProgramsEntry(userFile);
     const ReadEntry found = readEntry(entry);
-    switch (found.outcome) {
-        case ReadEntry::Outcome::NotListed:
-            return {};
-        case ReadEntry::Outcome::Unusable:
-            return {EntryEdit::Outcome::Unusable, {}, found.reason};
-        case ReadEntry::Outcome::Listed:
-            break;
-    }
+    if (found.outcome != ReadEntry::Outcome::Listed)
+        return unlisted<EntryEdit>(found);
     const ReadCommand& read = found.read;
 
     std::string command(read.words.front());

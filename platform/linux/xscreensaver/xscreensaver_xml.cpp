@@ -87,17 +87,22 @@ std::string weightLabel(const DialogTemplate& dialog, const SettingOption& optio
     return option.valueName.starts_with("bmode") ? "No per-swarm mode" : "No major mode";
 }
 
+// A check box is narrow: it sits beside the field before it, in that field's row.
+bool sharesRow(const SettingOption& option) {
+    return option.form == StoredForm::Flag;
+}
+
 bool isWeight(const SettingOption& option) {
     return option.valueName.starts_with("bmode") || option.valueName.starts_with("smode");
 }
 
 // The panel wraps each paragraph of the description to its width: the dialog's command is a
 // paragraph of its own, so that no line ends inside it, and is written in plain ASCII, so that it
-// runs when copied from there.
+// runs when copied from there. The paragraph before it fits one line of the panel: with a line
+// more the panel would leave no room for its title bar on a 768-line screen.
 const char description[] =
-    "Glowing arrows chase wandering leaders, trailing coloured ribbons in the\n"
-    "wind. Sizes, lengths, widths, the glow and the wind are in tenths, the tail\n"
-    "opacity in hundredths, as in the settings dialog this command opens:\n"
+    "Sizes, lengths, widths, glow and wind are in tenths, tail opacity in\n"
+    "hundredths, as in the dialog this command opens:\n"
     "\n"
     "glowmites /c\n";
 
@@ -125,12 +130,20 @@ std::vector<std::vector<const SettingOption*>> panelColumns(const DialogTemplate
         return option->valueName.starts_with("bmode");
     });
     order.insert(order.end(), weights.begin(), weights.end());
-    // Three columns, filled in turn: four side by side would not fit a 1024 x 768 screen.
+    // Three columns of rows, filled in turn: four side by side would not fit a 1024 x 768
+    // screen, and a row more would leave no room for the window's title bar there.
     constexpr std::size_t columnCount = 3;
-    const std::size_t rows = (order.size() + columnCount - 1) / columnCount;
+    const auto rowCount = static_cast<std::size_t>(
+        std::count_if(order.begin(), order.end(),
+                      [](const SettingOption* option) { return !sharesRow(*option); }));
+    const std::size_t rows = (rowCount + columnCount - 1) / columnCount;
     std::vector<std::vector<const SettingOption*>> columns(columnCount);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        columns[i / rows].push_back(order[i]);
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && !sharesRow(*order[i]))
+            ++row;
+        columns[row / rows].push_back(order[i]);
+    }
     return columns;
 }
 
@@ -163,12 +176,20 @@ std::string xscreensaverXml(const DialogTemplate& dialog) {
         "  <command arg=\"-root\"/>\n"
         "\n"
         "  <hgroup>\n";
+    const auto element = [&](const SettingOption& option) {
+        return isWeight(option) ? numberElement(option, weightLabel(dialog, option))
+                                : settingElement(dialog, option);
+    };
     for (const auto& column : panelColumns(dialog)) {
         xml += "    <vgroup>\n";
-        for (const SettingOption* option : column) {
-            xml += "      ";
-            xml += isWeight(*option) ? numberElement(*option, weightLabel(dialog, *option))
-                                     : settingElement(dialog, *option);
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            if (i + 1 < column.size() && sharesRow(*column[i + 1])) {
+                xml += "      <hgroup>\n        " + element(*column[i]) + "        " +
+                       element(*column[i + 1]) + "      </hgroup>\n";
+                ++i;
+            } else {
+                xml += "      " + element(*column[i]);
+            }
         }
         xml += "    </vgroup>\n";
     }

@@ -15,8 +15,9 @@
 // disagree: a setting without its field, a default outside the range its field accepts.
 std::string xscreensaverXml(const DialogTemplate& dialog);
 
-// The panel's three columns, each top to bottom, filled in turn: the settings in the dialog's
-// reading order (row by row, left to right), then the per-swarm and the major mode weights.
+// The panel's three columns, each top to bottom, filled in turn with rows of the same count:
+// the settings in the dialog's reading order (row by row, left to right), then the per-swarm and
+// the major mode weights. A check box shares the row of the setting before it.
 std::vector<std::vector<const SettingOption*>> panelColumns(const DialogTemplate& dialog);
 
 // The options the panel gives for `stored` (registry value names and integers), as it writes
