@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -319,6 +320,71 @@ TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
         EXPECT_EQ(saver->waitForExit(within(2s)), 0);
         EXPECT_EQ(saver->errorOutput(), "");
     }
+}
+
+// ---- Making way for a locker ---------------------------------------------------------------
+
+// Whether `program`'s trace of its Wayland messages (WAYLAND_DEBUG) shows a message that
+// `pattern` finds, within 20 s.
+bool traces(ChildProcess& program, const char* pattern) {
+    const std::regex message(pattern);
+    return eventually(
+        [&] {
+            const std::string trace = program.errorOutput();
+            return std::regex_search(trace, message);
+        },
+        within(20s));
+}
+
+// swaylock 1.7 on sway 1.7, which has no session lock, takes an overlay-layer surface on each
+// output with the keyboard to itself. sway keeps the keyboard on the saver's older surface
+// there unless the saver makes way; it then shows the locker's. The locker's trace says when it
+// has the keyboard and what keys it gets.
+TEST(SaverOnSway, StepsAsideQuietlyForALockerThatTakesTheKeyboard) {
+    for (const int outputs : {1, 2}) {
+        SCOPED_TRACE(std::to_string(outputs) + " outputs");
+        const WaylandSession sway(Compositor::Sway, {}, outputs);
+        auto keyboard = keyAfter(sway, 60s);  // there throughout, its key never typed
+        auto saver = sway.startSaver({"-wayland"});
+        ASSERT_TRUE(showsFrames(sway, outputs)) << saver->errorOutput();
+        auto locker = sway.start({"swaylock"}, {{"WAYLAND_DEBUG", "client"}});
+        EXPECT_EQ(saver->waitForExit(within(10s)), 0) << locker->errorOutput();
+        EXPECT_EQ(saver->errorOutput(), "");
+        EXPECT_TRUE(traces(*locker, R"(wl_keyboard@\d+\.enter\()")) << locker->errorOutput();
+        EXPECT_TRUE(eventually(
+            [&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, within(5s)));
+        // The user's first key is the locker's.
+        ASSERT_EQ(sway.run({"wtype", "x"}), 0);
+        EXPECT_TRUE(traces(*locker, R"(wl_keyboard@\d+\.key\()")) << locker->errorOutput();
+    }
+}
+
+// A window that opens while the saver runs is given the keyboard for a moment, which comes
+// back at once: the saver's surfaces make way for younger ones, which take the keyboard again,
+// and the pointer over them, without ending the saver.
+TEST(SaverOnSway, KeepsTheKeyboardAndThePointerWhenAWindowOpens) {
+    const WaylandSession sway;
+    auto keyboard = keyAfter(sway, 60s);
+    auto mouse = sway.start(pointer({"enter"}));
+    auto saver = sway.startSaver({"-wayland"}, "", {{"WAYLAND_DEBUG", "client"}});
+    ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
+    ASSERT_TRUE(traces(*saver, R"(wl_pointer@\d+\.enter\()")) << mouse->errorOutput();
+    auto window = sway.start({"weston-simple-shm"}, {{"WAYLAND_DEBUG", "client"}});
+    ASSERT_TRUE(traces(*window, R"(wl_surface@\d+\.attach\()")) << window->errorOutput();
+    // The frames go to a younger surface, and only there.
+    const std::string first = sway.frames().front().surface;
+    const auto onAYoungerSurface = [&] {
+        const std::vector<ShownFrame> frames = sway.frames();
+        return frames.size() > 5 &&
+               surfacesOf({frames.end() - 5, frames.end()}) ==
+                   std::set<std::string>{frames.back().surface} &&
+               frames.back().surface != first;
+    };
+    EXPECT_TRUE(eventually(onAYoungerSurface, within(20s))) << saver->errorOutput();
+    EXPECT_TRUE(showsMoreFrames(sway));
+    ASSERT_TRUE(saver->running());
+    ASSERT_EQ(sway.run({"wtype", "x"}), 0);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
 }
 
 // The settings are read once, so a broken file is reported once.
