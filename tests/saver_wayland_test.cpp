@@ -267,7 +267,7 @@ TEST(SaverOnSway, FollowsTheOutputScale) {
 // What the README tells a sway user to add: swayidle starts the saver, and input ends it.
 TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
     const WaylandSession sway;
-    auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland"});
+    auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland &"});
     auto keyboard = keyAfter(sway, 5s);
     EXPECT_TRUE(showsScene(sway, "HEADLESS-1", within(4s))) << idle->errorOutput();
     waitForKey(*keyboard);
@@ -275,6 +275,33 @@ TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
     EXPECT_TRUE(eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; },
                            within(2s), 50ms));
     EXPECT_TRUE(idle->running());
+}
+
+// The README's swayidle recipe, with short timeouts: the saver after the first, swaylock after
+// the second while the saver still shows, and the saver gone once the locker shows. swayidle
+// waits for each command (-w, so that the system sleeps only once locked); the saver runs in
+// the background, or swayidle would wait for it and run the locker only once the user is back.
+TEST(SaverOnSway, SwayidleRunsTheLockerOnTimeOverTheSaver) {
+    const WaylandSession sway;
+    auto keyboard = keyAfter(sway, 60s);  // there throughout, its key never typed
+    const std::chrono::milliseconds lockAfter =
+        1s + within(5s);  // long enough for the saver to be up by then
+    auto idle = sway.startSaverStarter(
+        {"swayidle", "-w", "timeout", "1", "glowmites -wayland &", "timeout",
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lockAfter).count()),
+         "swaylock -f", "before-sleep", "swaylock -f"});
+    ASSERT_TRUE(showsFrames(sway)) << idle->errorOutput();
+    ASSERT_TRUE(sway.processesRunning("/usr/bin/swaylock").empty()) << "locked before the saver";
+    EXPECT_TRUE(eventually([&] { return !sway.processesRunning("/usr/bin/swaylock").empty(); },
+                           lockAfter + within(10s)))
+        << idle->errorOutput();
+    EXPECT_TRUE(
+        eventually([&] { return sway.processesRunning(sway.program()).empty(); }, within(10s)));
+    EXPECT_TRUE(
+        eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
+    // swayidle goes on, waiting for no command.
+    EXPECT_TRUE(idle->running()) << idle->errorOutput();
+    EXPECT_TRUE(eventually([&] { return idle->firstChild() == 0; }, within(10s)));
 }
 
 // As a lock screen runs it, below its own surface: input is the lock screen's, and only a
