@@ -284,8 +284,8 @@ TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
 TEST(SaverOnSway, SwayidleRunsTheLockerOnTimeOverTheSaver) {
     const WaylandSession sway;
     auto keyboard = keyAfter(sway, 60s);  // there throughout, its key never typed
-    const std::chrono::milliseconds lockAfter =
-        1s + within(5s);  // long enough for the saver to be up by then
+    // Long enough for the saver to be up by then.
+    const std::chrono::milliseconds lockAfter = 1s + within(5s);
     auto idle = sway.startSaverStarter(
         {"swayidle", "-w", "timeout", "1", "glowmites -wayland &", "timeout",
          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lockAfter).count()),

@@ -131,6 +131,8 @@ class WaylandHost {
     std::optional<CursorPosition> originOf(wl_surface* surface) const;
     void checkKeyboardKept();
     void keyboardChecked();
+    // Whether younger surfaces are taking the place of the old ones.
+    bool renewing() const;
     void renewSurfaces();
     void dropRetiredSurfaces();
 
@@ -270,10 +272,13 @@ void WaylandHost::keyboardChecked() {
             saverSession.closeRequested = true;
         returned = input->takeKeyboardReturned() || returned;
     }
-    const bool renewing = std::any_of(surfaces_.begin(), surfaces_.end(),
-                                      [](const auto& surface) { return surface->retired(); });
-    if (returned && !renewing && role_ == SurfaceRole::Layer)
+    if (returned && !renewing() && role_ == SurfaceRole::Layer)
         renewSurfaces();
+}
+
+bool WaylandHost::renewing() const {
+    return std::any_of(surfaces_.begin(), surfaces_.end(),
+                       [](const auto& surface) { return surface->retired(); });
 }
 
 // A younger surface for each one: the old ones show and hold the keyboard until the new ones
@@ -291,21 +296,14 @@ void WaylandHost::renewSurfaces() {
 // Once every new surface has a picture, the old ones let the keyboard go and go: the oldest
 // overlay surface left that asks for the keyboard takes it, the locker's if there is one.
 void WaylandHost::dropRetiredSurfaces() {
-    if (std::any_of(surfaces_.begin(), surfaces_.end(),
-                    [](const auto& s) { return !s->retired() && !s->pictured(); }))
+    if (!renewing() || std::any_of(surfaces_.begin(), surfaces_.end(),
+                                   [](const auto& s) { return !s->retired() && !s->pictured(); }))
         return;
-    bool dropped = false;
-    for (auto surface = surfaces_.begin(); surface != surfaces_.end();) {
-        if ((*surface)->retired()) {
-            (*surface)->letKeyboardGo();
-            surface = surfaces_.erase(surface);
-            dropped = true;
-        } else {
-            ++surface;
-        }
+    for (const auto& surface : surfaces_) {
+        if (surface->retired())
+            surface->letKeyboardGo();
     }
-    if (!dropped)
-        return;
+    surfaces_.remove_if([](const auto& surface) { return surface->retired(); });
     surfacesChanged_ = true;
     checkKeyboardKept();
 }
