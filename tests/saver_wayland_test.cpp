@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -286,7 +287,7 @@ TEST(SaverOnSway, FollowsTheOutputScale) {
 // What the README tells a sway user to add: swayidle starts the saver, and input ends it.
 TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
     const WaylandSession sway;
-    auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland"});
+    auto idle = sway.start({"swayidle", "-w", "timeout", "1", "glowmites -wayland &"});
     // The key comes once the saver is up, however long a loaded machine takes to start it.
     auto keyboard = keyAfter(sway, 10s);
     EXPECT_TRUE(showsScene(sway, "HEADLESS-1")) << idle->errorOutput();
@@ -295,6 +296,33 @@ TEST(SaverOnSway, StartsFromSwayidleAndEndsOnInput) {
     EXPECT_TRUE(eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; },
                            within(2s), 50ms));
     EXPECT_TRUE(idle->running());
+}
+
+// The README's swayidle recipe, with short timeouts: the saver after the first, swaylock after
+// the second while the saver still shows, and the saver gone once the locker shows. swayidle
+// waits for each command (-w, so that the system sleeps only once locked); the saver runs in
+// the background, or swayidle would wait for it and run the locker only once the user is back.
+TEST(SaverOnSway, SwayidleRunsTheLockerOnTimeOverTheSaver) {
+    const WaylandSession sway;
+    auto keyboard = keyAfter(sway, 60s);  // there throughout, its key never typed
+    // Long enough for the saver to be up by then.
+    const std::chrono::milliseconds lockAfter = 1s + within(5s);
+    auto idle = sway.startSaverStarter(
+        {"swayidle", "-w", "timeout", "1", "glowmites -wayland &", "timeout",
+         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lockAfter).count()),
+         "swaylock -f", "before-sleep", "swaylock -f"});
+    ASSERT_TRUE(showsFrames(sway)) << idle->errorOutput();
+    ASSERT_TRUE(sway.processesRunning("/usr/bin/swaylock").empty()) << "locked before the saver";
+    EXPECT_TRUE(eventually([&] { return !sway.processesRunning("/usr/bin/swaylock").empty(); },
+                           lockAfter + within(10s)))
+        << idle->errorOutput();
+    EXPECT_TRUE(
+        eventually([&] { return sway.processesRunning(sway.program()).empty(); }, within(10s)));
+    EXPECT_TRUE(
+        eventually([&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, 5s));
+    // swayidle goes on, waiting for no command.
+    EXPECT_TRUE(idle->running()) << idle->errorOutput();
+    EXPECT_TRUE(eventually([&] { return idle->firstChild() == 0; }, within(10s)));
 }
 
 // As a lock screen runs it, below its own surface: input is the lock screen's, and only a
@@ -340,6 +368,71 @@ TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
         EXPECT_EQ(saver->waitForExit(within(2s)), 0);
         EXPECT_EQ(saver->errorOutput(), "");
     }
+}
+
+// ---- Making way for a locker ---------------------------------------------------------------
+
+// Whether `program`'s trace of its Wayland messages (WAYLAND_DEBUG) shows a message that
+// `pattern` finds, within 20 s.
+bool traces(ChildProcess& program, const char* pattern) {
+    const std::regex message(pattern);
+    return eventually(
+        [&] {
+            const std::string trace = program.errorOutput();
+            return std::regex_search(trace, message);
+        },
+        within(20s));
+}
+
+// swaylock 1.7 on sway 1.7, which has no session lock, takes an overlay-layer surface on each
+// output with the keyboard to itself. sway keeps the keyboard on the saver's older surface
+// there unless the saver makes way; it then shows the locker's. The locker's trace says when it
+// has the keyboard and what keys it gets.
+TEST(SaverOnSway, StepsAsideQuietlyForALockerThatTakesTheKeyboard) {
+    for (const int outputs : {1, 2}) {
+        SCOPED_TRACE(std::to_string(outputs) + " outputs");
+        const WaylandSession sway(Compositor::Sway, {}, outputs);
+        auto keyboard = keyAfter(sway, 60s);  // there throughout, its key never typed
+        auto saver = sway.startSaver({"-wayland"});
+        ASSERT_TRUE(showsFrames(sway, outputs)) << saver->errorOutput();
+        auto locker = sway.start({"swaylock"}, {{"WAYLAND_DEBUG", "client"}});
+        EXPECT_EQ(saver->waitForExit(within(10s)), 0) << locker->errorOutput();
+        EXPECT_EQ(saver->errorOutput(), "");
+        EXPECT_TRUE(traces(*locker, R"(wl_keyboard@\d+\.enter\()")) << locker->errorOutput();
+        EXPECT_TRUE(eventually(
+            [&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, within(5s)));
+        // The user's first key is the locker's.
+        ASSERT_EQ(sway.run({"wtype", "x"}), 0);
+        EXPECT_TRUE(traces(*locker, R"(wl_keyboard@\d+\.key\()")) << locker->errorOutput();
+    }
+}
+
+// A window that opens while the saver runs is given the keyboard for a moment, which comes
+// back at once: the saver's surfaces make way for younger ones, which take the keyboard again,
+// and the pointer over them, without ending the saver.
+TEST(SaverOnSway, KeepsTheKeyboardAndThePointerWhenAWindowOpens) {
+    const WaylandSession sway;
+    auto keyboard = keyAfter(sway, 60s);
+    auto mouse = sway.start(pointer({"enter"}));
+    auto saver = sway.startSaver({"-wayland"}, "", {{"WAYLAND_DEBUG", "client"}});
+    ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
+    ASSERT_TRUE(traces(*saver, R"(wl_pointer@\d+\.enter\()")) << mouse->errorOutput();
+    auto window = sway.start({"weston-simple-shm"}, {{"WAYLAND_DEBUG", "client"}});
+    ASSERT_TRUE(traces(*window, R"(wl_surface@\d+\.attach\()")) << window->errorOutput();
+    // The frames go to a younger surface, and only there.
+    const std::string first = sway.frames().front().surface;
+    const auto onAYoungerSurface = [&] {
+        const std::vector<ShownFrame> frames = sway.frames();
+        return frames.size() > 5 &&
+               surfacesOf({frames.end() - 5, frames.end()}) ==
+                   std::set<std::string>{frames.back().surface} &&
+               frames.back().surface != first;
+    };
+    EXPECT_TRUE(eventually(onAYoungerSurface, within(20s))) << saver->errorOutput();
+    EXPECT_TRUE(showsMoreFrames(sway));
+    ASSERT_TRUE(saver->running());
+    ASSERT_EQ(sway.run({"wtype", "x"}), 0);
+    EXPECT_EQ(saver->waitForExit(within(2s)), 0);
 }
 
 // The settings are read once, so a broken file is reported once.

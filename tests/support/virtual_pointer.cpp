@@ -2,6 +2,7 @@
 // pointer while it runs headless without input devices.
 //
 //   glowmites-test-pointer enter        the pointer comes in with a 1-pixel nudge, and stays
+//                                       there until the tool's standard input closes
 //   glowmites-test-pointer move DX DY   ... then moves by DX, DY
 //   glowmites-test-pointer click        ... then the left button goes down and up
 //   glowmites-test-pointer wheel        ... then the wheel turns one step
@@ -11,6 +12,7 @@
 // has one), as does its entering a surface; so the tool waits before each step.
 
 #include <linux/input-event-codes.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <chrono>
@@ -96,7 +98,11 @@ int main(int argc, char** argv) {
     zwlr_virtual_pointer_v1_motion(pointer, now(), wl_fixed_from_int(1), 0);
     zwlr_virtual_pointer_v1_frame(pointer);
     settle();
-    if (what == "move") {
+    if (what == "enter") {
+        char ignored[64];
+        while (read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
+        }
+    } else if (what == "move") {
         zwlr_virtual_pointer_v1_motion(pointer, now(), wl_fixed_from_int(std::atoi(argv[2])),
                                        wl_fixed_from_int(std::atoi(argv[3])));
         zwlr_virtual_pointer_v1_frame(pointer);

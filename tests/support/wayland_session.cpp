@@ -114,9 +114,8 @@ int WaylandSession::run(const std::vector<std::string>& argv) const {
     return runCommand(command(argv));
 }
 
-std::unique_ptr<ChildProcess> WaylandSession::startSaver(
-    const std::vector<std::string>& args, const std::string& registry,
-    const ChildProcess::Environment& environment) const {
+ChildProcess::Environment WaylandSession::saverEnvironment(
+    const std::string& registry, const ChildProcess::Environment& environment) const {
     const std::string settings = folder_.configHome() + "/glowmites";
     fs::remove_all(settings);
     if (!registry.empty()) {
@@ -126,8 +125,6 @@ std::unique_ptr<ChildProcess> WaylandSession::startSaver(
         fs::permissions(settings + "/registry.reg", fs::perms::all);
     }
     fs::remove(frameLog_);
-    std::vector<std::string> argv = {program_};
-    argv.insert(argv.end(), args.begin(), args.end());
     // A test's own preloaded probe comes with the session's, not in its place.
     std::string preload = frameProbe_ + " " + libraryKeeper_;
     ChildProcess::Environment probed = {{"GLOWMITES_FRAME_LOG", frameLog_},
@@ -139,11 +136,46 @@ std::unique_ptr<ChildProcess> WaylandSession::startSaver(
             probed.emplace_back(name, value);
     }
     probed.emplace_back("LD_PRELOAD", preload);
-    return start(argv, probed);
+    return probed;
+}
+
+std::unique_ptr<ChildProcess> WaylandSession::startSaver(
+    const std::vector<std::string>& args, const std::string& registry,
+    const ChildProcess::Environment& environment) const {
+    std::vector<std::string> argv = {program_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return start(argv, saverEnvironment(registry, environment));
+}
+
+std::unique_ptr<ChildProcess> WaylandSession::startSaverStarter(
+    const std::vector<std::string>& argv) const {
+    return start(argv, saverEnvironment("", {}));
 }
 
 std::vector<ShownFrame> WaylandSession::frames() const {
     return readFrameLog(frameLog_);
+}
+
+std::vector<pid_t> WaylandSession::processesRunning(const std::string& path) const {
+    std::vector<pid_t> found;
+    const std::string ours = "XDG_RUNTIME_DIR=" + folder_.runtimeDir();
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code gone;  // it may end meanwhile
+        if (fs::read_symlink(entry.path() / "exe", gone) != path)
+            continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(in, variable, '\0');) {
+            if (variable == ours) {
+                found.push_back(std::stoi(name));
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 void WaylandSession::kill() {

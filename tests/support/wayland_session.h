@@ -54,8 +54,13 @@ class WaylandSession {
     std::unique_ptr<ChildProcess> startSaver(
         const std::vector<std::string>& args, const std::string& registry = "",
         const ChildProcess::Environment& environment = {}) const;
-    // The frames the saver that startSaver started last has shown so far.
+    // `argv`, a program that starts the saver (an idle daemon), with the environment startSaver
+    // gives the saver, which the saver it starts inherits.
+    std::unique_ptr<ChildProcess> startSaverStarter(const std::vector<std::string>& argv) const;
+    // The frames the saver that startSaver or startSaverStarter started last has shown so far.
     std::vector<ShownFrame> frames() const;
+    // The processes of this session that run the program file at `path`.
+    std::vector<pid_t> processesRunning(const std::string& path) const;
 
     // Ends the compositor at once, as a crash would: its clients lose their connection.
     void kill();
@@ -69,6 +74,10 @@ class WaylandSession {
     Screenshot screenshot(const std::string& name = "HEADLESS-1") const;
 
   private:
+    // The saver's environment (see startSaver), its frame log and settings folder made anew.
+    ChildProcess::Environment saverEnvironment(const std::string& registry,
+                                               const ChildProcess::Environment& environment) const;
+
     SessionFolder folder_{"glowmites-wayland"};  // removed after the compositor has ended
     std::string program_, pointerTool_, frameProbe_, frameLog_, libraryKeeper_;
     std::string socket_;      // the Wayland socket's name in the runtime folder

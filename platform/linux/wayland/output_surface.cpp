@@ -215,4 +215,12 @@ void OutputSurface::awaitShowing() {
         wl_callback_destroy(frameCallback_);
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &frameListener, this);
+    pictured_ = true;
+}
+
+void OutputSurface::letKeyboardGo() {
+    if (!layerSurface_)
+        return;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface_, 0);
+    wl_surface_commit(surface_);
 }

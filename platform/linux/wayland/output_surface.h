@@ -56,6 +56,14 @@ class OutputSurface {
     bool wantsPicture() const { return configured_ && !frameCallback_; }
     // Asks for the frame callback of the picture about to be committed.
     void awaitShowing();
+    // Whether it has been given a picture.
+    bool pictured() const { return pictured_; }
+
+    // A layer surface: asks for the keyboard no more.
+    void letKeyboardGo();
+    // Whether a younger surface is to take its place on its output.
+    bool retired() const { return retired_; }
+    void retire() { retired_ = true; }
 
   private:
     void configure(int width, int height);
@@ -87,4 +95,6 @@ class OutputSurface {
     int pendingWidth_ = 0, pendingHeight_ = 0;
     bool configured_ = false;
     bool closed_ = false;
+    bool pictured_ = false;
+    bool retired_ = false;
 };

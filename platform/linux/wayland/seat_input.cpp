@@ -48,8 +48,10 @@ const wl_seat_listener SeatInput::seatListener = {
 const wl_keyboard_listener SeatInput::keyboardListener = {
     .keymap = [](void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); },
     .enter =
-        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) {
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys) {
             SeatInput& self = inputOf(data);
+            if (self.keyboardGone_ && surface && surface == self.keyboardLeftFrom_)
+                self.keyboardReturned_ = true;
             self.keyboardGone_ = false;
             // A keyboard that came after the start had no key down then: a key it holds as it
             // first comes in was pressed for the saver, before the saver could take it.
@@ -58,9 +60,10 @@ const wl_keyboard_listener SeatInput::keyboardListener = {
             self.keyboardCameLate_ = false;
         },
     .leave =
-        [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+        [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) {
             SeatInput& self = inputOf(data);
             self.keyboardGone_ = true;
+            self.keyboardLeftFrom_ = surface;
             if (self.keyboardLeft)
                 self.keyboardLeft();
         },

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/linux/host/input_policy.h"
 #include "platform/win32_types.h"
@@ -31,6 +32,8 @@ class SeatInput {
     std::function<void()> keyboardLeft;
     // Whether the keyboard left the saver's surfaces and has not come back.
     bool keyboardGone() const { return keyboardGone_; }
+    // Whether the keyboard came back to the very surface it had left, since last asked.
+    bool takeKeyboardReturned() { return std::exchange(keyboardReturned_, false); }
 
   private:
     static const wl_seat_listener seatListener;
@@ -46,6 +49,8 @@ class SeatInput {
     std::optional<CursorPosition> origin_;  // of the surface the pointer is on
     bool pointerSeen_ = false;
     bool keyboardGone_ = false;
+    wl_surface* keyboardLeftFrom_ = nullptr;  // the surface the keyboard last left
+    bool keyboardReturned_ = false;
     bool capabilitiesSeen_ = false;  // those the seat had at the start are known
     bool keyboardCameLate_ = false;  // and the keyboard was not among them
 };

@@ -130,6 +130,11 @@ class WaylandHost {
     }
     std::optional<CursorPosition> originOf(wl_surface* surface) const;
     void checkKeyboardKept();
+    void keyboardChecked();
+    // Whether younger surfaces are taking the place of the old ones.
+    bool renewing() const;
+    void renewSurfaces();
+    void dropRetiredSurfaces();
 
     WaylandGlobals& globals_;
     const Invocation& invocation_;
@@ -241,9 +246,8 @@ bool WaylandHost::showSurfaces() {
     return true;
 }
 
-// A keyboard that left the full-screen saver's surfaces and is on none of them once the
-// compositor has sent all it had to say (focus moving between them comes as one leave and one
-// enter) was taken by another client, a locker say: the saver steps aside for it, quietly.
+// Looks where the keyboard is once the compositor has sent all it had to say since it left the
+// full-screen saver's surfaces (focus moving between them comes as one leave and one enter).
 void WaylandHost::checkKeyboardKept() {
     if (keyboardCheck_)
         return;
@@ -253,13 +257,58 @@ void WaylandHost::checkKeyboardKept() {
                 auto& self = *static_cast<WaylandHost*>(data);
                 wl_callback_destroy(callback);
                 self.keyboardCheck_ = nullptr;
-                if (std::any_of(self.inputs_.begin(), self.inputs_.end(),
-                                [](const auto& input) { return input->keyboardGone(); }))
-                    saverSession.closeRequested = true;
+                self.keyboardChecked();
             },
     };
     keyboardCheck_ = wl_display_sync(globals_.display());
     wl_callback_add_listener(keyboardCheck_, &listener, this);
+}
+
+// A keyboard on none of the saver's surfaces was taken by another client, a locker say: the
+// saver steps aside for it, quietly. One that came straight back to the surface it left may
+// have been refused to a younger client: sway 1.7 keeps it on the oldest overlay surface that
+// asks for it, even against a locker there, so the saver's surfaces make way for younger ones.
+void WaylandHost::keyboardChecked() {
+    bool returned = false;
+    for (const auto& input : inputs_) {
+        if (input->keyboardGone())
+            saverSession.closeRequested = true;
+        returned = input->takeKeyboardReturned() || returned;
+    }
+    if (returned && !renewing() && role_ == SurfaceRole::Layer)
+        renewSurfaces();
+}
+
+bool WaylandHost::renewing() const {
+    return std::any_of(surfaces_.begin(), surfaces_.end(),
+                       [](const auto& surface) { return surface->retired(); });
+}
+
+// A younger surface for each one: the old ones show and hold the keyboard until the new ones
+// have a picture.
+void WaylandHost::renewSurfaces() {
+    std::vector<WaylandOutput*> outputs;
+    for (const auto& surface : surfaces_) {
+        surface->retire();
+        outputs.push_back(surface->output());
+    }
+    for (WaylandOutput* output : outputs)
+        addSurface(output);
+}
+
+// Once every new surface has a picture, the old ones let the keyboard go and go: the oldest
+// overlay surface left that asks for the keyboard takes it, the locker's if there is one.
+void WaylandHost::dropRetiredSurfaces() {
+    if (!renewing() || std::any_of(surfaces_.begin(), surfaces_.end(),
+                                   [](const auto& s) { return !s->retired() && !s->pictured(); }))
+        return;
+    for (const auto& surface : surfaces_) {
+        if (surface->retired())
+            surface->letKeyboardGo();
+    }
+    surfaces_.remove_if([](const auto& surface) { return surface->retired(); });
+    surfacesChanged_ = true;
+    checkKeyboardKept();
 }
 
 // Surfaces the compositor closed go. A window asked to close closes the run. Where the
@@ -328,6 +377,7 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
             break;
         }
         dropSurfaces();
+        dropRetiredSurfaces();
         if (surfacesChanged_) {
             surfacesChanged_ = false;
             window_->surfacesChanged();
