@@ -54,7 +54,7 @@ void bothEndOnSigterm(ChildProcess& idle) {
     EXPECT_EQ(idle.waitForExit(within(5s)), 0);
     EXPECT_LE(Clock::now() - sent, within(1s));
     if (saver) {
-        EXPECT_TRUE(eventually([&] { return kill(saver, 0) != 0; }, within(1s)));
+        EXPECT_TRUE(eventually([&] { return processEnded(saver); }, within(1s)));
     }
 }
 

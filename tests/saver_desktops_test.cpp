@@ -218,7 +218,7 @@ TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleKeepsItAndAgainAfterActivity) {
     const auto sent = Clock::now();
     idle->signal(SIGTERM);
     EXPECT_EQ(idle->waitForExit(within(5s)), 0);
-    EXPECT_TRUE(eventually([&] { return kill(saver, 0) != 0; }, within(1s)));
+    EXPECT_TRUE(eventually([&] { return processEnded(saver); }, within(1s)));
     EXPECT_LE(Clock::now() - sent, within(1s));
     EXPECT_EQ(idle->errorOutput(), "");
 }
@@ -244,7 +244,9 @@ TEST_P(InputOnDesktop, AKeyOrAClickEndsTheSaver) {
             session.pressKey();
         else
             session.click();
-        EXPECT_EQ(saver->waitForExit(within(2s)), 0) << saver->errorOutput();
+        // The desktop's own injection (a D-Bus call on gnome-shell) takes what a loaded machine
+        // makes it take; how soon the saver ends once input reaches it is measured on sway.
+        EXPECT_EQ(saver->waitForExit(signDeadline), 0) << saver->errorOutput();
         EXPECT_EQ(saver->errorOutput(), "");
     }
 }

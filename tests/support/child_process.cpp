@@ -196,3 +196,13 @@ pid_t ChildProcess::firstChild() const {
     children >> child;
     return child;
 }
+
+bool processEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    // The state follows the name in parentheses, which may itself hold any character.
+    const std::size_t nameEnd = line.rfind(')');
+    return nameEnd == std::string::npos || line.compare(nameEnd + 1, 3, " Z ") == 0;
+}

@@ -80,3 +80,7 @@ class ChildProcess {
 // Runs a command to its end (at most thirty seconds) and returns its exit status.
 int runCommand(const std::vector<std::string>& argv,
                const ChildProcess::Environment& environment = {});
+
+// Whether process `pid` has ended: gone, or a zombie (it runs none of its code any more, and its
+// windows went with its connections) that its parent, or whoever adopted it, has yet to collect.
+bool processEnded(pid_t pid);

@@ -16,14 +16,16 @@
 ChildProgram::~ChildProgram() {
     if (endsWithUs_)
         end();
-    else if (pidFd_ >= 0)
+    // A killed child still being torn down is left to whoever adopts it.
+    if (pidFd_ >= 0)
         close(pidFd_);
 }
 
 bool ChildProgram::start(const char* path, const std::vector<std::string>& argv,
                          bool withWaylandDisplay, const std::string& extraVariable, int inherited) {
+    // One at a time: a child still going after end() holds its place until it is collected.
     if (running())
-        return true;
+        return !asked_;
     // Both lists are made here: the child of a process with threads (GLib's) does only what is
     // safe before exec.
     std::vector<char*> arguments;
@@ -72,7 +74,9 @@ bool ChildProgram::start(const char* path, const std::vector<std::string>& argv,
         // Without a descriptor to wait on, the idle mode could not tell when the child ends.
         std::fprintf(stderr, "glowmites: cannot watch %s: %s\n", what_.c_str(),
                      std::strerror(errno));
-        end();
+        asked_ = true;
+        kill(pid_, SIGKILL);
+        collect(waitedStatus());
         return false;
     }
     return true;
@@ -103,17 +107,35 @@ void ChildProgram::reap() {
 // How long a child asked to go has before it is killed: the saver ends within 0.4 s of SIGTERM
 // even when its display server does not answer, and a loaded machine may take some more.
 constexpr int endWaitMs = 800;
+// How long a killed child's teardown is waited for here. It runs none of its own code after
+// SIGKILL, and its window has gone with its connection, but on a loaded machine the kernel can
+// take a second to finish its threads; the poll loop collects it once it has.
+constexpr int killWaitMs = 100;
+
+int ChildProgram::waitedStatus() const {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+bool ChildProgram::endsWithin(int milliseconds) {
+    pollfd ended = {pidFd_, POLLIN, 0};
+    if (poll(&ended, 1, milliseconds) <= 0)
+        return false;
+    collect(waitedStatus());
+    return true;
+}
 
 void ChildProgram::end() {
     if (!running())
         return;
-    asked_ = true;
-    kill(pid_, SIGTERM);
-    pollfd ended = {pidFd_, POLLIN, 0};
-    if (pidFd_ < 0 || poll(&ended, 1, endWaitMs) <= 0)
+    if (!asked_) {
+        asked_ = true;
+        kill(pid_, SIGTERM);
+        if (endsWithin(endWaitMs))
+            return;
         kill(pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    collect(status);
+    endsWithin(killWaitMs);
 }

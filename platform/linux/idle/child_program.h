@@ -32,10 +32,14 @@ class ChildProgram {
     // Collects the ended child and reports how it ended, unless with status 0 or as asked.
     void reap();
     // Asks the child to go (SIGTERM) and waits for it, killing it if it has not gone within
-    // 0.8 s.
+    // 0.8 s. A killed child whose teardown takes longer still runs() until reap() collects it.
     void end();
 
   private:
+    // Collects the child once it has ended, waiting at most that long; false if it has not.
+    bool endsWithin(int milliseconds);
+    // The ended child's status, once waitpid() has collected it.
+    int waitedStatus() const;
     void collect(int status);
 
     std::string what_;
