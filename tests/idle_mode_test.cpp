@@ -165,17 +165,19 @@ TEST_F(IdleModeOnX, ShowsTheSaverAfterTheTimeoutUntilInputAndAgainInTheNextSpell
     input();
     const auto started = Clock::now();
     auto idle = startIdleMode({"-timeout", "2"});
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     EXPECT_LE(Clock::now() - started, within(3s));
     EXPECT_GE(Clock::now() - started, 1900ms);
     ASSERT_TRUE(showsFrames(signDeadline)) << idle->errorOutput();
 
     input();
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, signDeadline));
     EXPECT_TRUE(idle->running());
 
     // Two seconds without input again: a new saver.
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(5s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     EXPECT_TRUE(showsFrames(signDeadline));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
@@ -183,19 +185,21 @@ TEST_F(IdleModeOnX, ShowsTheSaverAfterTheTimeoutUntilInputAndAgainInTheNextSpell
 
 TEST_F(IdleModeOnX, ACrashedSaverIsToldOfAndTheNextSpellStartsAnother) {
     auto idle = startIdleMode({"-timeout", "1"});
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     const pid_t first = saverOf(*idle);
     kill(first, SIGKILL);
     EXPECT_TRUE(eventually(
         [&] {
             return idle->errorOutput().find("the saver ended on signal 9") != std::string::npos;
         },
-        within(5s)))
+        signDeadline))
         << idle->errorOutput();
     // The spell that had the crashed saver gets no other; input starts a new spell.
     EXPECT_EQ(saverOf(*idle), 0);
     input();
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     EXPECT_NE(saverOf(*idle), first);
     bothEndOnSigterm(*idle);
 }
@@ -214,7 +218,8 @@ TEST_F(IdleModeOnX, NoSaverWhileAPlayerResetsTheScreenSaver) {
     EXPECT_EQ(saverOf(*idle), 0);
     EXPECT_TRUE(idle->running()) << idle->errorOutput();
     XCloseDisplay(player);
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     bothEndOnSigterm(*idle);
 }
 
@@ -229,7 +234,8 @@ TEST_F(IdleModeOnX, NoSaverWhileLogindHoldsIdlenessOff) {
     EXPECT_EQ(saverOf(*idle), 0);
     EXPECT_TRUE(idle->running()) << idle->errorOutput();
     logind.send("blocked shutdown:sleep");
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     bothEndOnSigterm(*idle);
 }
 
@@ -243,29 +249,32 @@ TEST_F(IdleModeOnX, RunsTheLockCommandWhenAskedBeforeSleepAndAfterTheLockTime) {
     auto idle = startIdleMode(
         {"-timeout", "1", "-lock-command", "echo locked >> '" + locks + "'", "-lock-after", "2"},
         logind.environment());
-    ASSERT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 1; }, within(5s)));
+    ASSERT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 1; }, signDeadline));
 
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     logind.send("lock");
     EXPECT_TRUE(
-        eventually([&] { return lineCount(locks) == 1 && saverOf(*idle) == 0; }, within(5s)));
+        eventually([&] { return lineCount(locks) == 1 && saverOf(*idle) == 0; }, signDeadline));
 
     input();
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     logind.send("sleep");
     EXPECT_TRUE(
-        eventually([&] { return lineCount(locks) == 2 && saverOf(*idle) == 0; }, within(5s)));
-    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor released") == 1; }, within(5s)));
+        eventually([&] { return lineCount(locks) == 2 && saverOf(*idle) == 0; }, signDeadline));
+    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor released") == 1; }, signDeadline));
     logind.send("wake");
-    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 2; }, within(5s)));
+    EXPECT_TRUE(eventually([&] { return logind.count("inhibitor taken") == 2; }, signDeadline));
 
     // The saver of the next spell shows for two seconds, then the lock command runs.
     input();
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     const auto shown = Clock::now();
-    EXPECT_TRUE(eventually([&] { return lineCount(locks) == 3; }, within(5s)));
+    EXPECT_TRUE(eventually([&] { return lineCount(locks) == 3; }, signDeadline));
     EXPECT_GE(Clock::now() - shown, 1900ms);
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, signDeadline));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
 }
@@ -278,10 +287,11 @@ TEST_F(IdleModeOnX, AsAUserServiceRunsTheLockCommandWhenTheGraphicalSessionIsLoc
     const std::string locks = config_.path() + "/locks";
     auto idle = startIdleMode({"-timeout", "1", "-lock-command", "echo locked >> '" + locks + "'"},
                               logind.environment(StandIn::AsAUserService));
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     logind.send("lock");
     EXPECT_TRUE(
-        eventually([&] { return lineCount(locks) == 1 && saverOf(*idle) == 0; }, within(5s)));
+        eventually([&] { return lineCount(locks) == 1 && saverOf(*idle) == 0; }, signDeadline));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
 }
@@ -291,7 +301,8 @@ TEST_F(IdleModeOnX, ALockCommandThatCannotStartIsToldOfAndTheWatchGoesOn) {
     ASSERT_TRUE(logind.ready());
     auto idle = startIdleMode({"-timeout", "1", "-lock-command", "no-such-locker\e[31m -f"},
                               logind.environment());
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     logind.send("lock");
     EXPECT_TRUE(eventually(
         [&] {
@@ -299,7 +310,7 @@ TEST_F(IdleModeOnX, ALockCommandThatCannotStartIsToldOfAndTheWatchGoesOn) {
                    "glowmites: cannot run the lock command \"no-such-locker\\e[31m -f\": no "
                    "such program\n";
         },
-        within(5s)))
+        signDeadline))
         << idle->errorOutput();
     EXPECT_TRUE(idle->running());
     bothEndOnSigterm(*idle);
@@ -311,15 +322,16 @@ TEST_F(IdleModeOnX, GnomesIdleMonitorStartsAndEndsTheSaver) {
     StandIn mutter(config_.path(), "mutter");
     ASSERT_TRUE(mutter.ready());
     auto idle = startIdleMode({"-timeout", "7"}, mutter.environment());
-    ASSERT_TRUE(eventually([&] { return mutter.count("idle watch 7000") == 1; }, within(5s)))
+    ASSERT_TRUE(eventually([&] { return mutter.count("idle watch 7000") == 1; }, signDeadline))
         << idle->errorOutput();
     for (int spell = 0; spell < 2; ++spell) {
         mutter.send("idle");
-        ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(3s)))
+        ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
             << idle->errorOutput();
-        ASSERT_TRUE(eventually([&] { return mutter.count("active watch") == spell + 1; }, 5s));
+        ASSERT_TRUE(
+            eventually([&] { return mutter.count("active watch") == spell + 1; }, signDeadline));
         mutter.send("active");
-        EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
+        EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, signDeadline));
     }
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
@@ -327,7 +339,7 @@ TEST_F(IdleModeOnX, GnomesIdleMonitorStartsAndEndsTheSaver) {
 
 TEST_F(IdleModeOnX, EndsWhenTheXServerGoes) {
     auto idle = startIdleMode({"-timeout", "60"});
-    ASSERT_TRUE(eventually([&] { return watching(*idle); }, within(5s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return watching(*idle); }, signDeadline)) << idle->errorOutput();
     server_.kill();
     EXPECT_EQ(idle->waitForExit(within(5s)), 0) << idle->errorOutput();
 }
@@ -366,15 +378,17 @@ bool showsScene(const WaylandSession& session, std::chrono::milliseconds timeout
 TEST(IdleModeOnSway, ShowsTheSaverAfterTheTimeoutUntilAKeyAndAgainInTheNextSpell) {
     const WaylandSession sway;
     auto idle = sway.startSaver({"-idle", "-timeout", "2"}, "", noBuses);
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     ASSERT_TRUE(showsScene(sway, signDeadline)) << idle->errorOutput();
 
     auto keyboard = sway.start({"wtype", "a"});
     ASSERT_EQ(keyboard->waitForExit(15s), 0) << keyboard->errorOutput();
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, within(5s)));
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) == 0; }, signDeadline));
     EXPECT_TRUE(idle->running());
 
-    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(5s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     EXPECT_TRUE(showsScene(sway, signDeadline));
     bothEndOnSigterm(*idle);
     EXPECT_EQ(idle->errorOutput(), "");
@@ -392,7 +406,8 @@ TEST(IdleModeOnSway, NoSaverWhileAShownWindowInhibitsIdleness) {
     EXPECT_EQ(saverOf(*idle), 0);
     EXPECT_TRUE(idle->running()) << idle->errorOutput();
     inhibitor->signal(SIGTERM);
-    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, within(4s))) << idle->errorOutput();
+    EXPECT_TRUE(eventually([&] { return saverOf(*idle) != 0; }, signDeadline))
+        << idle->errorOutput();
     bothEndOnSigterm(*idle);
 }
 
@@ -410,7 +425,7 @@ TEST(IdleModeOnWeston, SaysThereIsNoIdleProtocolAndEndsWithStatusOne) {
 TEST(IdleModeOnSway, EndsWhenTheCompositorGoes) {
     WaylandSession sway;
     auto idle = sway.startSaver({"-idle", "-timeout", "60"}, "", noBuses);
-    ASSERT_TRUE(eventually([&] { return watching(*idle); }, within(5s))) << idle->errorOutput();
+    ASSERT_TRUE(eventually([&] { return watching(*idle); }, signDeadline)) << idle->errorOutput();
     sway.kill();
     EXPECT_EQ(idle->waitForExit(within(5s)), 0) << idle->errorOutput();
 }
