@@ -1,10 +1,11 @@
 # The scenes of scripts/bench-saver that are not the full-screen saver drawing: a saver nothing
 # shows, an open settings dialog with its preview, and the idle mode while it waits. Sourced by
 # scripts/bench-saver, which has set $saver, $probe, $build_dir, $display (its Xvfb), $work,
-# $warm_up, $measured, $ticks and the helpers cpu_ticks, swaps, now, stop and those of
-# bench_wayland.sh. Each run appends "key figure value" lines to $work/side; print_side_table
-# prints every figure's median and every round's value beside its goal. They run this build
-# only: their goals are figures of their own, not ratios to another build.
+# $warm_up, $measured, $ticks and the helpers cpu_ticks, swaps, now, stop, still_running,
+# holds, median_of and those of bench_wayland.sh. Each run appends "key figure value" lines to
+# $work/side; print_side_table prints every figure's median and every round's value beside its
+# goal. They run this build only: their goals are figures of their own, not ratios to another
+# build.
 
 # The idle mode waits this long in every round: its goal is a minute without CPU time.
 idle_seconds=60
@@ -30,6 +31,13 @@ side_figures=(
 )
 
 side_value() { echo "$1 $2 $3" >>"$work/side"; }
+
+# Stops the benchmark with message $1 and the programs' messages.
+fail_with_log() {
+    echo "bench-saver: $1" >&2
+    cat "$work/saver.log" >&2
+    exit 1
+}
 
 # CPU seconds of process $1 per second over $measured, then its frames shown per second from the
 # probe's count file $2: "cpu fps".
@@ -64,7 +72,7 @@ run_hidden() {
     saver_pid=$!
     sleep "$warm_up"
     still_running "$key"
-    [ -s "$count" ] || { echo "bench-saver: $key showed no frame" >&2; cat "$work/saver.log" >&2; exit 1; }
+    [ -s "$count" ] || fail_with_log "$key showed no frame"
     local shown hidden
     shown=$(cpu_and_frames_rate "$saver_pid" "$count")
     if [ "$kind" = window ]; then
@@ -75,15 +83,15 @@ run_hidden() {
     fi
     sleep 1
     hidden=$(cpu_and_frames_rate "$saver_pid" "$count")
-    alive "$saver_pid" ||
-        { echo "bench-saver: the saver of $key ended while hidden" >&2; cat "$work/saver.log" >&2; exit 1; }
+    alive "$saver_pid" || fail_with_log "the saver of $key ended while hidden"
     stop "$saver_pid"
     saver_pid=
     [ -z "$locker" ] || stop "$locker"
     stop_bench_sway
     side_value "$key" shown "${shown% *}"
     side_value "$key" hidden "${hidden% *}"
-    side_value "$key" share "$(awk -v a="${hidden% *}" -v b="${shown% *}" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 1) }')"
+    side_value "$key" share "$(awk -v a="${hidden% *}" -v b="${shown% *}" \
+        'BEGIN { printf "%.4f", (b > 0 ? a / b : 1) }')"
     side_value "$key" hidden_fps "${hidden#* }"
 }
 
@@ -91,7 +99,7 @@ run_hidden() {
 run_dialog() {
     DISPLAY="$display" "$build_dir/bench/glowmites-dialog-bench" "$measured" "$measured" \
         >"$work/dialog-figures" 2>>"$work/saver.log" ||
-        { echo "bench-saver: the dialog's benchmark failed" >&2; cat "$work/saver.log" >&2; exit 1; }
+        fail_with_log "the dialog's benchmark failed"
     local figure value
     while read -r figure value; do
         side_value dialog "$figure" "$value"
@@ -116,14 +124,16 @@ run_idle() {
         [ "$number" = 7 ] && [ $((descriptors)) -ge 5 ] && break
         sleep 0.1
     done
-    [ "$number" = 7 ] || { echo "bench-saver: the idle mode never waited" >&2; exit 1; }
+    [ "$number" = 7 ] || fail_with_log "the idle mode never waited"
     local c0 c1
     c0=$(cpu_ticks "/proc/$saver_pid/stat")
     sleep "$idle_seconds"
     still_running "the idle mode"
     c1=$(cpu_ticks "/proc/$saver_pid/stat")
-    side_value idle cpu_s "$(awk -v d="$((c1 - c0))" -v t="$ticks" 'BEGIN { printf "%.2f", d / t }')"
-    side_value idle rss_mib "$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$saver_pid/status")"
+    side_value idle cpu_s "$(awk -v d="$((c1 - c0))" -v t="$ticks" \
+        'BEGIN { printf "%.2f", d / t }')"
+    side_value idle rss_mib "$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' \
+        "/proc/$saver_pid/status")"
     stop "$saver_pid"
     saver_pid=
 }
