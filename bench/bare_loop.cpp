@@ -1,18 +1,22 @@
 // glowmites-bare-loop: the least a saver on the root window pays for its frames at a frame
-// rate: clear the colour buffer, finish and swap, on a timer, with nothing drawn. Run by
-// scripts/bench-saver beside the saver, on the same display, with the same rasteriser threads
-// (LP_NUM_THREADS), until it is ended by a signal.
+// rate: clear the colour buffer, draw a frame's fragments as quads as large as the window with
+// the scene's additive blending, finish and swap, on a timer. Run by scripts/bench-saver beside
+// the saver, on the same display, with the same rasteriser threads (LP_NUM_THREADS), until it
+// is ended by a signal.
 //
-//   glowmites-bare-loop FRAMES_PER_SECOND
+//   glowmites-bare-loop FRAMES_PER_SECOND [FRAGMENTS]   (no fragments: only clear and swap)
 
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "bench/viewport_quads.h"
 
 namespace {
 
@@ -44,9 +48,10 @@ void addNanoseconds(timespec& t, long nanoseconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double fps = argc == 2 ? std::atof(argv[1]) : 0;
-    if (!(fps > 0 && fps <= 1000)) {
-        std::fputs("usage: glowmites-bare-loop FRAMES_PER_SECOND\n", stderr);
+    const double fps = argc == 2 || argc == 3 ? std::atof(argv[1]) : 0;
+    const double fragments = argc == 3 ? std::atof(argv[2]) : 0;
+    if (!(fps > 0 && fps <= 1000) || !(fragments >= 0 && fragments < 1e12)) {
+        std::fputs("usage: glowmites-bare-loop FRAMES_PER_SECOND [FRAGMENTS]\n", stderr);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -63,12 +68,18 @@ int main(int argc, char** argv) {
         std::fputs("glowmites-bare-loop: no OpenGL on the root window\n", stderr);
         return 1;
     }
+    XWindowAttributes size;
+    XGetWindowAttributes(display, root, &size);
+    glViewport(0, 0, size.width, size.height);
     glClearColor(0, 0, 0, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     const long period = static_cast<long>(1e9 / fps);
     timespec due;
     clock_gettime(CLOCK_MONOTONIC, &due);
     for (;;) {
         glClear(GL_COLOR_BUFFER_BIT);
+        fillFragments(static_cast<std::uint64_t>(fragments));
         glFinish();
         glXSwapBuffers(display, root);
         addNanoseconds(due, period);

@@ -3,19 +3,25 @@
 //
 //   glowmites-bench [Google Benchmark options]   everything, then the table
 //   glowmites-bench --check-frames               only the comparison with the reference frames
+//   glowmites-bench --fragments POPULATION FPS   only the fragments a frame of that scene makes
+//                                                at 1920x1080 (scripts/bench-saver's limit);
+//                                                POPULATION: defaults, 1000 or 5000
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "bench/bench_scene.h"
 #include "bench/copy_bandwidth.h"
+#include "bench/fill_floor.h"
 #include "bench/frame_benchmarks.h"
 #include "bench/frame_check.h"
 #include "bench/peak_memory.h"
@@ -23,6 +29,7 @@
 #include "bench/run_results.h"
 #include "bench/summary_table.h"
 #include "tools/offscreen_frame.h"
+#include "world/world.h"
 
 namespace {
 
@@ -54,6 +61,24 @@ FrameCheck checkFrames() {
     return check;
 }
 
+// The fragments of a frame of one of the populations at `fps`, as the fill floor counts them.
+int printFragments(const std::string& glowmites, const char* fps) {
+    const auto population =
+        std::find_if(std::begin(populations), std::end(populations), [&](const Population& p) {
+            return (p.defaults ? "defaults" : std::to_string(p.glowmites)) == glowmites;
+        });
+    const int rate = std::atoi(fps);
+    if (population == std::end(populations) || rate <= 0) {
+        std::fprintf(stderr, "glowmites-bench: no scene of %s Glowmites at %s fps\n",
+                     glowmites.c_str(), fps);
+        return 2;
+    }
+    useScene({*population, rate, screenViewport});
+    world.applyCamera();
+    std::printf("%llu\n", static_cast<unsigned long long>(fragmentsOfWorldDraw()));
+    return 0;
+}
+
 PeakMemory measurePeakMemory() {
     PeakMemory peaks;
     for (const Population& population : populations) {
@@ -75,6 +100,8 @@ int run(int argc, char** argv) {
             return notCompared;
         return check.differences.empty() ? 0 : 1;
     }
+    if (argc == 4 && std::strcmp(argv[1], "--fragments") == 0)
+        return printFragments(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;

@@ -1,9 +1,16 @@
 // What the settings dialog's live preview costs: the real GTK dialog in this process on the X
 // server DISPLAY names, its pane drawing through the system's OpenGL, with the default
-// settings (a private, empty settings folder). Prints two rows: the CPU the open dialog takes
-// while nobody types, and, while a field changes every 150 ms (some of them counts, which
-// start the scene afresh), the longest time the main loop was kept from input, and how long an
-// edit took to reach the pane's scene. scripts/bench-dialog runs it on a private Xvfb.
+// settings (a private, empty settings folder). Measures the CPU the open dialog takes while
+// nobody types, and, while a field changes every 150 ms (some of them counts, which start the
+// scene afresh), the longest time the main loop was kept from input, and how long an edit took
+// to reach the pane's scene. Prints one figure a line, its name then its value, for
+// scripts/bench-saver, which runs it on its private Xvfb (scene `dialog`):
+//
+//   cpu_share        the CPU the open dialog took, in CPUs (0.25 is a quarter of one CPU)
+//   frames_per_s     the preview's frames per second meanwhile
+//   held_up_ms       the longest time input waited while typing
+//   edit_median_ms   the median time from an edit to the pane's scene
+//   edit_slowest_ms  the slowest of them
 //
 //   glowmites-dialog-bench [IDLE_SECONDS [TYPING_SECONDS]]   (default 10 10)
 
@@ -92,10 +99,7 @@ void measure(HWND dialog) {
     const double idleWall = secondsSince(idleStart);
     const double idleCpu = processCpuSeconds() - cpuBefore;
     const double idleFrames = static_cast<double>(previewFramesDrawn() - framesBefore);
-    std::printf(
-        "open dialog, defaults, nobody typing: %.1f%% of one CPU, %.1f frames/s "
-        "(over %.0f s)\n",
-        100 * idleCpu / idleWall, idleFrames / idleWall, idleWall);
+    std::printf("cpu_share %.4f\nframes_per_s %.2f\n", idleCpu / idleWall, idleFrames / idleWall);
 
     Probe probe;
     const guint probeSource = g_timeout_add(probePeriod.count(), onProbe, &probe);
@@ -124,12 +128,9 @@ void measure(HWND dialog) {
     std::sort(takeTimes.begin(), takeTimes.end());
     const double held =
         std::max(0.0, probe.longestGap - std::chrono::duration<double>(probePeriod).count());
-    std::printf(
-        "typing, an edit every %lld ms: longest hold-up of input %.1f ms, edit shown "
-        "after %.0f ms (median) / %.0f ms (slowest of %zu)\n",
-        static_cast<long long>(editPeriod.count()), 1000 * held,
-        takeTimes.empty() ? 0.0 : 1000 * takeTimes[takeTimes.size() / 2],
-        takeTimes.empty() ? 0.0 : 1000 * takeTimes.back(), takeTimes.size());
+    std::printf("held_up_ms %.1f\nedit_median_ms %.0f\nedit_slowest_ms %.0f\n", 1000 * held,
+                takeTimes.empty() ? 0.0 : 1000 * takeTimes[takeTimes.size() / 2],
+                takeTimes.empty() ? 0.0 : 1000 * takeTimes.back());
     EndDialog(dialog, dialogCancelled);
 }
 

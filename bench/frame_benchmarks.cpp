@@ -8,6 +8,7 @@
 #include "bench/fill_floor.h"
 #include "bench/run_results.h"
 #include "bench/tail_floor.h"
+#include "bench/viewport_quads.h"
 #include "world/world.h"
 
 namespace {

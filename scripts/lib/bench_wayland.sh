@@ -17,8 +17,10 @@ exec_as_session_user() {
     fi
 }
 
+# A sway of its own, with a fresh runtime folder (so no socket is left from an earlier one).
 start_bench_sway() {
     local dir=$work/wayland
+    rm -rf "$dir/runtime"
     mkdir -p "$dir/runtime" "$dir/bin"
     chmod 755 "$work" "$dir" "$dir/bin"
     chmod 700 "$dir/runtime"
@@ -40,6 +42,19 @@ start_bench_sway() {
     exit 1
 }
 
+stop_bench_sway() {
+    [ -z "$wayland_sway_pid" ] || stop "$wayland_sway_pid"
+    wayland_sway_pid=
+}
+
+# Becomes `argv` in the bench's sway session, with NAME=VALUE words first as `env` takes them.
+in_bench_sway() {
+    local runtime=$work/wayland/runtime
+    exec_as_session_user env -i PATH=/usr/bin:/bin HOME="$work/wayland" XDG_RUNTIME_DIR="$runtime" \
+        WAYLAND_DISPLAY="$(basename "$(ls "$runtime"/wayland-? | head -1)")" \
+        SWAYSOCK="$(ls "$runtime"/sway-ipc.* 2>/dev/null | head -1)" "$@"
+}
+
 # One run of the saver on `host` (x11 or wayland) with the registry values `values` (name=hex),
 # given on the command line; appends "key cpu_ms fps" to $work/wayland-runs.
 run_host_scene() {
@@ -54,11 +69,7 @@ run_host_scene() {
     touch "$count" && chmod 666 "$count"
     local bin=$work/wayland/bin
     if [ "$host" = wayland ]; then
-        local socket
-        socket=$(basename "$(ls "$work/wayland/runtime"/wayland-? | head -1)")
-        exec_as_session_user env -i PATH=/usr/bin:/bin HOME="$work/wayland" \
-            XDG_RUNTIME_DIR="$work/wayland/runtime" WAYLAND_DISPLAY="$socket" \
-            XDG_CONFIG_HOME="$config" LD_PRELOAD="$bin/$(basename "$probe")" \
+        in_bench_sway XDG_CONFIG_HOME="$config" LD_PRELOAD="$bin/$(basename "$probe")" \
             GLOWMITES_SWAP_COUNT="$count" "$bin/glowmites" -wayland "${options[@]}" \
             2>>"$work/saver.log" &
     else
@@ -93,7 +104,6 @@ host_median() {
 }
 
 bench_wayland_beside_x11() {
-    trap '[ -z "$wayland_sway_pid" ] || stop "$wayland_sway_pid"; cleanup' EXIT
     start_bench_sway
     : >"$work/wayland-runs"
     local round scene name values host
@@ -107,8 +117,7 @@ bench_wayland_beside_x11() {
             done
         done
     done
-    stop "$wayland_sway_pid"
-    wayland_sway_pid=
+    stop_bench_sway
 
     echo
     echo "The Wayland host (headless sway, pixman, 1920x1080, glowmites -wayland) beside the X11"
