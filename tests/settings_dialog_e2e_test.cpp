@@ -52,11 +52,13 @@ class SettingsProgram : public ::testing::Test {
     void SetUp() override { store = registryKeepsValues(home.registryFile()); }
 
     // Starts the program unless it runs (it inherits the private XDG_CONFIG_HOME and DISPLAY)
-    // and waits for its window, which then has the keyboard.
+    // and waits for its window, which then has the keyboard. The window is named before it is
+    // mapped, and only a mapped one can take the focus.
     std::string open() {
         if (!program)
             program.emplace(std::vector<std::string>{SETTINGS_PROGRAM, "/c"});
-        ChildProcess search({"xdotool", "search", "--sync", "--name", "^Glowmites Screen Saver$"});
+        ChildProcess search(
+            {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Glowmites Screen Saver$"});
         EXPECT_EQ(search.waitForExit(20s), 0) << "no window titled \"Glowmites Screen Saver\"";
         const std::string found = search.output();
         const std::string window = found.substr(0, found.find('\n'));
