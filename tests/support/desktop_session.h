@@ -95,6 +95,8 @@ class DesktopSession {
     void startKWin(int outputs, double scale);
     void startGnomeShell(int outputs);
     void startCage(int outputs, const DesktopSession* nestedIn);
+    // sway only: how many windows process `pid` has mapped.
+    int windowsOf(pid_t pid) const;
     void startSway(int outputs);
     void startWeston(int outputs);
     void waitForSocket();
