@@ -270,6 +270,12 @@ int DesktopSession::windowsOf(pid_t pid) const {
         std::distance(std::sregex_iterator(json.begin(), json.end(), ofPid), {}));
 }
 
+int DesktopSession::swaymsg(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"swaymsg"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand(command(argv));
+}
+
 void DesktopSession::closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne) const {
     const std::string pid = "pid=" + std::to_string(nested.server_->pid());
     const std::string criteria = "[" + pid + "]";

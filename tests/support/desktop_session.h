@@ -84,6 +84,8 @@ class DesktopSession {
     // sway only: closes the windows of the desktop `nested` in it, and so its outputs; or only
     // the one shown, whose output goes, and shows the next one full screen.
     void closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne = false) const;
+    // sway only: a swaymsg command; its exit status.
+    int swaymsg(const std::vector<std::string>& args) const;
 
   private:
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
