@@ -179,6 +179,27 @@ TEST(SaverOnCage, ShowsTheSceneOnTheOutputThatStaysWhenTheOtherGoes) {
     endsOnSigterm(*saver);
 }
 
+// When an output of cage's changes size, cage sizes the saver's window to a layout only partly
+// changed (the old width, the new height: 1280x600, where 800x600 and 640x480 side by side span
+// 1440x600), and says no more. The saver sees that the window no longer lies over every output
+// and gives the other output a window again, which cage lays over the whole new layout. (sway
+// resizes only its full-screen window of cage's; the one behind keeps its size.)
+TEST(SaverOnCage, ShowsTheSceneOverTheWholeLayoutWhenAnOutputChangesSize) {
+    const DesktopSession outer(Desktop::Sway);
+    const DesktopSession cage(Desktop::Cage, 2, &outer);
+    auto saver = cage.startSaver({"-wayland"});
+    ASSERT_TRUE(cage.waitForFrames(1, framesShown, within(30s))) << saver->errorOutput();
+    ASSERT_EQ(outer.swaymsg({"output", "HEADLESS-1", "mode", "800x600"}), 0);
+    const auto wholeLayoutsFrames = [&] {
+        const std::vector<ShownFrame> frames = cage.frames();
+        return std::count_if(frames.begin(), frames.end(), [&](const ShownFrame& f) {
+                   return f.width == 800 + cage.outputWidth() && f.height == 600;
+               }) >= framesShown;
+    };
+    ASSERT_TRUE(eventually(wholeLayoutsFrames, within(30s))) << saver->errorOutput();
+    endsOnSigterm(*saver);
+}
+
 // The idle mode on each desktop's own idle source: KWin's ext-idle-notify, gnome-shell's idle
 // monitor, cage's KDE idle protocol. Two seconds without input bring the saver over the output,
 // and it stays while the session is idle (cage counts the saver's own window as activity, which

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -241,8 +243,14 @@ void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
     argv.insert(argv.end(), {"cage", "--", "glowmites-test-backdrop"});
     startServer("cage", argv);
     waitForSocket();
-    // Its window would stay behind the outer session's full-screen backdrop, unshown.
+    // Its windows would stay behind the outer session's full-screen backdrop, unshown. sway
+    // never lays out a window mapped behind a full-screen one, so that cage's output there would
+    // keep its own first size: each is made full screen in turn, once all are mapped.
     const std::string criteria = "[pid=" + std::to_string(server_->pid()) + "]";
+    if (nestedIn && !eventually([&] { return nestedIn->windowsOf(server_->pid()) == outputs; },
+                                signDeadline, 50ms))
+        throw std::runtime_error("the nested cage maps no window for each output: " +
+                                 server_->errorOutput());
     if (nestedIn && !eventually(
                         [&] {
                             return runCommand(nestedIn->command(
@@ -250,6 +258,22 @@ void DesktopSession::startCage(int outputs, const DesktopSession* nestedIn) {
                         },
                         signDeadline, 50ms))
         throw std::runtime_error("the nested cage shows no window: " + server_->errorOutput());
+}
+
+int DesktopSession::windowsOf(pid_t pid) const {
+    const auto tree = start({"swaymsg", "-r", "-t", "get_tree"});
+    if (tree->waitForExit(within(10s)) != 0)
+        return 0;
+    const std::string json = tree->output();
+    const std::regex ofPid("\"pid\": *" + std::to_string(pid) + "\\b");
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(json.begin(), json.end(), ofPid), {}));
+}
+
+int DesktopSession::swaymsg(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"swaymsg"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand(command(argv));
 }
 
 void DesktopSession::closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne) const {

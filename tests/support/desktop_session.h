@@ -84,6 +84,8 @@ class DesktopSession {
     // sway only: closes the windows of the desktop `nested` in it, and so its outputs; or only
     // the one shown, whose output goes, and shows the next one full screen.
     void closeWindowsOf(const DesktopSession& nested, bool onlyTheShownOne = false) const;
+    // sway only: a swaymsg command; its exit status.
+    int swaymsg(const std::vector<std::string>& args) const;
 
   private:
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
@@ -95,6 +97,8 @@ class DesktopSession {
     void startKWin(int outputs, double scale);
     void startGnomeShell(int outputs);
     void startCage(int outputs, const DesktopSession* nestedIn);
+    // sway only: how many windows process `pid` has mapped.
+    int windowsOf(pid_t pid) const;
     void startSway(int outputs);
     void startWeston(int outputs);
     void waitForSocket();

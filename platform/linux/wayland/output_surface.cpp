@@ -149,11 +149,17 @@ OutputSurface::~OutputSurface() {
     wl_surface_destroy(surface_);
 }
 
+Rect OutputSurface::spanned() const {
+    return role_ == SurfaceRole::FullScreen && configured_
+               ? outputsSpanned(*output_, width_, height_)
+               : Rect{};
+}
+
 OutputPlace OutputSurface::place() const {
     if (!output_)
         return {{0, 0, width_, height_}, scale_};
-    if (spansEveryOutput())
-        return {spanned_, scale_};
+    if (const Rect over = spanned(); over.width > 0)
+        return {over, scale_};
     return {{output_->place.logical.x, output_->place.logical.y, width_, height_}, scale_};
 }
 
@@ -167,7 +173,6 @@ void OutputSurface::configure(int width, int height) {
     }
     width_ = width;
     height_ = height;
-    spanned_ = role_ == SurfaceRole::FullScreen ? outputsSpanned(*output_, width, height) : Rect{};
     configured_ = true;
     // The buffer, at the fractional scale, fills the surface's logical size.
     if (viewport_)

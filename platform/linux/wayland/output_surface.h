@@ -40,8 +40,9 @@ class OutputSurface {
 
     // Where it shows the scene, in logical coordinates, and its buffer scale.
     OutputPlace place() const;
-    // A full-screen window laid over every output, as its last configure sized it.
-    bool spansEveryOutput() const { return spanned_.width > 0; }
+    // A full-screen window laid over every output, as its last configure sized it and as the
+    // outputs lie now: their places may change after the configure, or come only after it.
+    bool spansEveryOutput() const { return spanned().width > 0; }
     int bufferWidth() const { return pixelsOf(width_, scale_); }
     int bufferHeight() const { return pixelsOf(height_, scale_); }
 
@@ -66,6 +67,8 @@ class OutputSurface {
     void retire() { retired_ = true; }
 
   private:
+    // The outputs' bounding box it lies over, or empty.
+    Rect spanned() const;
     void configure(int width, int height);
     void rescale(double scale);
 
@@ -89,7 +92,6 @@ class OutputSurface {
     EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
     EGLSurface eglSurface_ = EGL_NO_SURFACE;
     int width_ = 0, height_ = 0;  // logical
-    Rect spanned_;                // the outputs' bounding box it lies over, or empty
     double scale_ = 1;
     // A window's size as the next xdg_surface.configure makes it.
     int pendingWidth_ = 0, pendingHeight_ = 0;

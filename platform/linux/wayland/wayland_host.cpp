@@ -122,7 +122,7 @@ class WaylandHost {
 
   private:
     void addSurface(WaylandOutput* output);
-    void showOnUncoveredOutputs(const WaylandOutput* gone);
+    void showOnUncoveredOutputs();
     void dropSurfaces();
     bool dispatchArrived(short events);
     void send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -144,6 +144,8 @@ class WaylandHost {
     std::vector<std::unique_ptr<SeatInput>> inputs_;
     wl_callback* keyboardCheck_ = nullptr;  // a sync after the keyboard left
     bool surfacesChanged_ = false;
+    // Outputs came, went or moved since the surfaces were last laid over them.
+    bool outputsChanged_ = false;
 };
 
 void WaylandHost::addSurface(WaylandOutput* output) {
@@ -152,9 +154,10 @@ void WaylandHost::addSurface(WaylandOutput* output) {
     surfacesChanged_ = true;
 }
 
-// Gives every ready output but `gone` a surface of its own where it has none, unless one surface
-// lies over every output: when the one that did was on `gone`, the others have none.
-void WaylandHost::showOnUncoveredOutputs(const WaylandOutput* gone) {
+// Gives every ready output a surface of its own where it has none, unless one surface lies over
+// every output: when the one that did went with its output, or lies over them no more, the
+// others have none.
+void WaylandHost::showOnUncoveredOutputs() {
     if (std::any_of(surfaces_.begin(), surfaces_.end(),
                     [](const auto& surface) { return surface->spansEveryOutput(); }))
         return;
@@ -162,7 +165,7 @@ void WaylandHost::showOnUncoveredOutputs(const WaylandOutput* gone) {
         const bool shown =
             std::any_of(surfaces_.begin(), surfaces_.end(),
                         [&](const auto& surface) { return surface->output() == &output; });
-        if (output.ready && &output != gone && !shown)
+        if (output.ready && !shown)
             addSurface(&output);
     }
 }
@@ -193,18 +196,22 @@ bool WaylandHost::showSurfaces() {
             if (output.ready)
                 addSurface(&output);
         }
-        globals_.onOutputReady = [this](WaylandOutput& output) { addSurface(&output); };
+        globals_.onOutputReady = [this](WaylandOutput& output) {
+            addSurface(&output);
+            outputsChanged_ = true;
+        };
         globals_.onOutputChanged = [this](WaylandOutput& output) {
             for (const auto& surface : surfaces_) {
                 if (surface->output() == &output)
                     surface->followOutput();
             }
             surfacesChanged_ = true;
+            outputsChanged_ = true;
         };
         globals_.onOutputGone = [this](WaylandOutput& output) {
             surfaces_.remove_if([&](const auto& surface) { return surface->output() == &output; });
-            showOnUncoveredOutputs(&output);
             surfacesChanged_ = true;
+            outputsChanged_ = true;
         };
     }
     const auto allConfigured = [&] {
@@ -377,6 +384,12 @@ int WaylandHost::run(EGLDisplay egl, StopSignals& stopSignals) {
             break;
         }
         dropSurfaces();
+        // Once all that came is handled: a configure and the outputs' new places may come in
+        // either order, and a window lies over every output only as both have it.
+        if (outputsChanged_) {
+            outputsChanged_ = false;
+            showOnUncoveredOutputs();
+        }
         dropRetiredSurfaces();
         if (surfacesChanged_) {
             surfacesChanged_ = false;
