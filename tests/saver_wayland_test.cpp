@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -372,16 +371,26 @@ TEST(SaverOnSway, AWindowOfItsOwnEndsOnAKeyOrWhenClosed) {
 
 // ---- Making way for a locker ---------------------------------------------------------------
 
-// Whether `program`'s trace of its Wayland messages (WAYLAND_DEBUG) shows a message that
-// `pattern` finds, within 20 s.
-bool traces(ChildProcess& program, const char* pattern) {
-    const std::regex message(pattern);
-    return eventually(
-        [&] {
-            const std::string trace = program.errorOutput();
-            return std::regex_search(trace, message);
-        },
-        within(20s));
+// Whether `trace` (WAYLAND_DEBUG's) holds an event or request `message` of an `interface`
+// object, whatever its id: "wl_keyboard@12.enter(" for ("wl_keyboard", "enter").
+bool holdsMessage(const std::string& trace, const std::string& interface,
+                  const std::string& message) {
+    const std::string object = interface + "@";
+    for (std::size_t at = trace.find(object); at != std::string::npos;
+         at = trace.find(object, at + 1)) {
+        const std::size_t id = at + object.size();
+        const std::size_t idEnd = trace.find_first_not_of("0123456789", id);
+        if (idEnd != id && idEnd != std::string::npos &&
+            trace.compare(idEnd, message.size() + 2, "." + message + "(") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether `program`'s trace of its Wayland messages shows that message within 20 s.
+bool traces(ChildProcess& program, const std::string& interface, const std::string& message) {
+    return eventually([&] { return holdsMessage(program.errorOutput(), interface, message); },
+                      within(20s));
 }
 
 // swaylock 1.7 on sway 1.7, which has no session lock, takes an overlay-layer surface on each
@@ -398,12 +407,12 @@ TEST(SaverOnSway, StepsAsideQuietlyForALockerThatTakesTheKeyboard) {
         auto locker = sway.start({"swaylock"}, {{"WAYLAND_DEBUG", "client"}});
         EXPECT_EQ(saver->waitForExit(within(10s)), 0) << locker->errorOutput();
         EXPECT_EQ(saver->errorOutput(), "");
-        EXPECT_TRUE(traces(*locker, R"(wl_keyboard@\d+\.enter\()")) << locker->errorOutput();
+        EXPECT_TRUE(traces(*locker, "wl_keyboard", "enter")) << locker->errorOutput();
         EXPECT_TRUE(eventually(
             [&] { return sway.screenshot("HEADLESS-1").litColouredPixels() == 0; }, within(5s)));
         // The user's first key is the locker's.
         ASSERT_EQ(sway.run({"wtype", "x"}), 0);
-        EXPECT_TRUE(traces(*locker, R"(wl_keyboard@\d+\.key\()")) << locker->errorOutput();
+        EXPECT_TRUE(traces(*locker, "wl_keyboard", "key")) << locker->errorOutput();
     }
 }
 
@@ -416,9 +425,9 @@ TEST(SaverOnSway, KeepsTheKeyboardAndThePointerWhenAWindowOpens) {
     auto mouse = sway.start(pointer({"enter"}));
     auto saver = sway.startSaver({"-wayland"}, "", {{"WAYLAND_DEBUG", "client"}});
     ASSERT_TRUE(showsFrames(sway)) << saver->errorOutput();
-    ASSERT_TRUE(traces(*saver, R"(wl_pointer@\d+\.enter\()")) << mouse->errorOutput();
+    ASSERT_TRUE(traces(*saver, "wl_pointer", "enter")) << mouse->errorOutput();
     auto window = sway.start({"weston-simple-shm"}, {{"WAYLAND_DEBUG", "client"}});
-    ASSERT_TRUE(traces(*window, R"(wl_surface@\d+\.attach\()")) << window->errorOutput();
+    ASSERT_TRUE(traces(*window, "wl_surface", "attach")) << window->errorOutput();
     // The frames go to a younger surface, and only there.
     const std::string first = sway.frames().front().surface;
     const auto onAYoungerSurface = [&] {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -264,10 +262,18 @@ int DesktopSession::windowsOf(pid_t pid) const {
     const auto tree = start({"swaymsg", "-r", "-t", "get_tree"});
     if (tree->waitForExit(within(10s)) != 0)
         return 0;
+    // Each window of the tree has a "pid": N member.
     const std::string json = tree->output();
-    const std::regex ofPid("\"pid\": *" + std::to_string(pid) + "\\b");
-    return static_cast<int>(
-        std::distance(std::sregex_iterator(json.begin(), json.end(), ofPid), {}));
+    const std::string key = "\"pid\":";
+    int windows = 0;
+    for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+        const std::size_t number = json.find_first_not_of(' ', at + key.size());
+        if (number == std::string::npos)
+            break;
+        const std::size_t end = json.find_first_not_of("0123456789", number);
+        windows += end != number && json.compare(number, end - number, std::to_string(pid)) == 0;
+    }
+    return windows;
 }
 
 int DesktopSession::swaymsg(const std::vector<std::string>& args) const {
