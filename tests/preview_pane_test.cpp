@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/screensaver.h"
@@ -234,6 +235,34 @@ TEST_F(PreviewPane, AFieldItCannotReadKeepsTheSceneAndIsNamed) {
         EndDialog(dialog, dialogCancelled);
     });
     EXPECT_EQ(result, dialogCancelled);
+}
+
+// Frames that take longer than their timer's period, as a heavy scene at a high frame rate
+// does on a slow machine, still leave the dialog its turn: its redraws and idle work run between
+// them, as Windows sends WM_TIMER only when nothing else waits.
+TEST_F(PreviewPane, FramesSlowerThanTheirTimerLeaveTheDialogItsTurn) {
+    static int frames = 0;
+    const WNDPROC slowFrames = [](HWND window, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_CREATE)
+            SetTimer(window, 1, 10, nullptr);
+        if (message == WM_TIMER) {
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return 0;
+    };
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    PaneWindow pane(nullptr, slowFrames, 16, 16);
+    pane.create();
+    ASSERT_TRUE(runUntil([] { return frames >= 2; }, std::chrono::seconds(5)));
+    bool idleRan = false;
+    g_idle_add(
+        [](gpointer ran) {
+            *static_cast<bool*>(ran) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &idleRan);
+    EXPECT_TRUE(runUntil([&] { return idleRan; }, std::chrono::seconds(5)));
 }
 
 TEST_F(PreviewPane, DrawsNothingWhileTheDialogIsHidden) {

@@ -122,6 +122,10 @@ PaneWindow::PaneWindow(HWND dialog, WNDPROC procedure, int width, int height)
                                           nullptr,       nullptr,     nullptr};
     timerSource_ = g_source_new(&timerFunctions, sizeof(TimerSource));
     reinterpret_cast<TimerSource*>(timerSource_)->pane = this;
+    // As on Windows, where WM_TIMER comes only once nothing else waits: a scene whose frames
+    // take longer than its timer's period would otherwise keep GTK from ever redrawing the
+    // dialog or running its idle work.
+    g_source_set_priority(timerSource_, G_PRIORITY_DEFAULT_IDLE);
     g_source_attach(timerSource_, nullptr);
     paneWindows.push_back(this);
 }
