@@ -216,7 +216,7 @@ TEST_P(IdleModeOnDesktop, StartsTheSaverWhenIdleKeepsItAndAgainAfterActivity) {
         << idle->errorOutput();
     // The compositor counts the timeout from the idle mode's own start, which under load can
     // itself take a second: the bound is the timeout and a second for each.
-    EXPECT_LE(Clock::now() - started, within(4s)) << "not within the timeout and a second";
+    EXPECT_LE(Clock::now() - started, within(4s)) << "not within the timeout and two seconds";
     ASSERT_TRUE(session.waitForFrames(c.outputs, framesShown, signDeadline)) << idle->errorOutput();
     const pid_t first = idle->firstChild();
     // Longer than the idle mode's doubts about a "resumed" and than the timeout: still idle,
